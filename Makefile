@@ -1,0 +1,33 @@
+# The two commands of this project (see README.md):
+#   make run    builds and starts the screensaver under Wine
+#   make test   builds everything and runs every test
+# Both install the Debian packages they need first.
+
+JOBS ?= $(shell nproc)
+HOST_BUILD := build/host
+WIN_BUILD := build/win
+
+.PHONY: run test deps build build-host build-win clean
+
+run: deps build-win
+	tools/run-show.sh $(WIN_BUILD)
+
+test: deps build
+	tests/run-all.sh $(HOST_BUILD) $(WIN_BUILD)
+
+deps:
+	tools/install-deps.sh
+
+build: build-host build-win
+
+build-host:
+	cmake -S . -B $(HOST_BUILD) -G "Unix Makefiles" >/dev/null
+	cmake --build $(HOST_BUILD) -j $(JOBS)
+
+build-win:
+	cmake -S . -B $(WIN_BUILD) -G "Unix Makefiles" \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+clean:
+	rm -rf build out

@@ -1,0 +1,114 @@
+// OrbSaver: the application object. Exactly one exists per process; the entry point creates it,
+// and the window and dialog callbacks reach it through `currentApp`. It holds the shell's state
+// (run mode, windows, monitors, flags) and the state of the show (flight, timeline, scene
+// objects), all of it touched from the process's one thread.
+//
+// Lifecycle of a full-screen run: constructed (random generator seeded, flight and timeline set
+// up) -> Initialize (language, settings, command line, monitors, Direct3D runtime, windows) ->
+// Execute -> Run (device and scene, then the polling frame loop) -> Stop -> Shutdown (cursor,
+// flag, scene, device, windows, quit message) -> the loop ends (music stopped) -> destroyed ->
+// process ended with exit code 0. Preview runs a blocking message loop; the other modes return
+// from Execute at once or after the settings dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "app/run_mode.h"
+#include "scene/flight.h"
+#include "scene/timeline.h"
+
+class CSky;
+class CPlanet;
+class CSunFlare;
+
+// One display device found at start.
+struct MonitorRecord {
+    HMONITOR monitor;  // none when the device is not part of the desktop
+    RECT desktopRect;  // its area in desktop coordinates
+    HWND window;       // the full-screen window made on it (saver mode)
+};
+
+constexpr uint32_t kMaxMonitors = 9;
+
+class OrbSaver {
+public:
+    OrbSaver();
+    // Releases nothing: all undoing has happened in Run and Shutdown, and the process ends
+    // right after.
+    virtual ~OrbSaver();
+
+    // The virtual slots, in this order.
+    virtual INT_PTR SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual INT_PTR ShowSettingsDialog();
+    virtual LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Start-up.
+    RunMode ParseCommandLine(const wchar_t* commandLine);
+    void ChooseLanguage();
+    bool Initialize(HINSTANCE instanceHandle);
+    void Execute();
+
+    // The main loop of the preview and saver modes; returns when the run is over.
+    void Run();
+    // Asks a saver run to end; ignored in every other mode and after the first call.
+    void Stop();
+    void Shutdown();
+
+    // Windows and input.
+    void EnumerateMonitors();
+    bool CreateWindows();
+
+    // Device and scene.
+    bool CreateDevice();
+    void ReleaseDevice();
+    void SetProjection(uint16_t sceneWidth, uint16_t sceneHeight);
+    void DestroyScene();
+    void RenderFrame(double factor);
+
+    // Fields, in the order of the application object's record.
+    MonitorRecord monitors[kMaxMonitors] = {};
+    uint32_t monitorCount = 0;
+    float aspectRatio = 1.0f;
+    HWND parentWindow = nullptr;
+    HINSTANCE instance = nullptr;
+    RunMode runMode = RunMode::Saver;
+    HWND mainWindow = nullptr;
+    bool russianUi = false;
+    bool initFailed = false;
+    uint32_t mouseMoveCount = 0;
+    bool rendering = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    CFlight flight;
+    CSky* sky = nullptr;
+    CPlanet* planet = nullptr;
+    CSunFlare* sunFlare = nullptr;
+    SceneTimeline timeline;
+    float fadeLevel = 1.0f;
+    CRITICAL_SECTION frameLock = {};
+
+    // True once Shutdown has begun, so a second Stop (a key and a click queued together) does
+    // nothing.
+    bool shutdownBegun = false;
+};
+
+// The current application object; set by the constructor.
+extern OrbSaver* currentApp;
+// False until window creation starts and again after shutdown; until then the window procedure
+// answers every message with 0.
+extern bool windowsReady;
+extern bool russianUi;
+// The "ExitOnMouse" setting, read at start.
+extern bool exitOnMouse;
+// Start-up error code (see app/start_error.h), set by device creation, reported by Run.
+extern int32_t startError;
+// The program's instance, kept by the entry point.
+extern HINSTANCE programInstance;
+
+LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK StaticDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Brings an existing window to the front, the way the single-instance rule does.
+void BringToFront(HWND window);

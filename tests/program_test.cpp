@@ -1,0 +1,184 @@
+// Starts the real Quorvane.exe (built next to this test) and watches what it does: how each
+// option ends, the single-instance rule, and the start-up failure box.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr DWORD kQuickMs = 20000;
+
+std::wstring ProgramPath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path);
+    return text.substr(0, text.find_last_of(L"\\/") + 1) + L"Quorvane.exe";
+}
+
+// Keeps this thread's windows answering while waiting, since the program under test sends
+// messages to them (bringing a window to the front is a cross-process call).
+bool WaitPumping(HANDLE process, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeoutMs) {
+            return false;
+        }
+        const DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, timeoutMs - spent,
+                                                  QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0) {
+            return true;
+        }
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&m);
+        }
+    }
+}
+
+class Program {
+public:
+    explicit Program(const std::wstring& arguments) {
+        std::wstring commandLine = L"\"" + ProgramPath() + L"\" " + arguments;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                  nullptr, &startup, &info_) != 0;
+    }
+    ~Program() {
+        if (started_) {
+            if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
+                TerminateProcess(info_.hProcess, 99);
+            }
+            CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        }
+    }
+    bool started() const { return started_; }
+    bool WaitForEnd(DWORD timeoutMs) { return WaitPumping(info_.hProcess, timeoutMs); }
+    DWORD ExitCode() const {
+        DWORD code = 0;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+    DWORD id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_ = {};
+    bool started_ = false;
+};
+
+// A hidden top-level window standing in for a running show or an open settings dialog.
+class Marker {
+public:
+    Marker(const wchar_t* className, const wchar_t* title) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = className;
+        RegisterClassW(&wc);
+        window_ = CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    ~Marker() { DestroyWindow(window_); }
+    HWND window() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+struct FindBox {
+    DWORD processId;
+    HWND box;
+};
+
+BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM param) {
+    auto* find = reinterpret_cast<FindBox*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (owner == find->processId && std::wstring(className) == L"#32770") {
+        find->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+        FindBox find = {processId, nullptr};
+        EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&find));
+        if (find.box != nullptr) {
+            return find.box;
+        }
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+std::wstring BoxText(HWND box) {
+    // A message box keeps its text in a static control with id 0xFFFF.
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 256);
+    return text;
+}
+
+std::wstring WindowTitle(HWND window) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+TEST(Program, PasswordModeEndsAtOnceWithZero) {
+    for (const wchar_t* arguments : {L"/a", L"-A 12"}) {
+        Program program(arguments);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.WaitForEnd(kQuickMs)) << arguments;
+        EXPECT_EQ(program.ExitCode(), 0u) << arguments;
+    }
+}
+
+TEST(Program, RunningShowTakesOverEveryOption) {
+    Marker show(L"OrbSaverClass", L"Quorvane Screensaver");
+    ASSERT_NE(show.window(), nullptr);
+    for (const wchar_t* arguments : {L"/s", L"", L"/c", L"/p 1234", L"/t", L"/a"}) {
+        ShowWindow(show.window(), SW_HIDE);
+        Program program(arguments);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.WaitForEnd(kQuickMs)) << "option '" << arguments << "' did not end";
+        EXPECT_EQ(program.ExitCode(), 0u) << arguments;
+        EXPECT_TRUE(IsWindowVisible(show.window())) << "the running show was not brought up";
+    }
+}
+
+TEST(Program, OpenSettingsWindowTakesOverConfigAndTest) {
+    Marker settings(L"QuorvaneTestDialog", L"Quorvane v1.0 configuration");
+    ASSERT_NE(settings.window(), nullptr);
+    for (const wchar_t* arguments : {L"/c", L"/t", L"-c:77"}) {
+        ShowWindow(settings.window(), SW_HIDE);
+        Program program(arguments);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.WaitForEnd(kQuickMs)) << arguments;
+        EXPECT_EQ(program.ExitCode(), 0u) << arguments;
+        EXPECT_TRUE(IsWindowVisible(settings.window())) << arguments;
+    }
+}
+
+// Without window code yet, the modes that need windows take their failure path: the box, then
+// an orderly end with exit code 0 once the user has read it.
+TEST(Program, WindowFailureShowsTheBoxThenEndsWithZero) {
+    Program program(L"/t");
+    ASSERT_TRUE(program.started());
+    HWND box = WaitForMessageBox(program.id(), kQuickMs);
+    ASSERT_NE(box, nullptr) << "no message box appeared";
+    EXPECT_EQ(WindowTitle(box), L"Quorvane Screensaver");
+    EXPECT_EQ(BoxText(box), L"Initialization failed...");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(program.WaitForEnd(kQuickMs));
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Starts `Quorvane.exe /s` under Wine.
+#  - On a real X display (DISPLAY answers): the show runs there until you press a key.
+#  - Without one: it runs on a virtual display for a while, screenshots are written under out/,
+#    then a key press ends it.
+#
+#   tools/run-show.sh WIN_BUILD [seconds]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+win_build=$(cd "$1" && pwd)
+seconds=${2:-${QUORVANE_RUN_SECONDS:-20}}
+program="$win_build/bin/Quorvane.exe"
+out=${QUORVANE_RUN_OUT:-$root/out/run}
+
+# shellcheck source=tests/wine-env.sh
+source "$root/tests/wine-env.sh"
+
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
+    echo "run-show: starting the show on $DISPLAY (press a key to end it)"
+    QUORVANE_TEST_DISPLAY=$DISPLAY quorvane_wine_setup "$win_build/wineprefix-run"
+    exec "$QUORVANE_WINE" "$program" /s
+fi
+
+QUORVANE_TEST_DISPLAY=:92
+quorvane_wine_setup "$win_build/wineprefix-run"
+rm -rf "$out"
+mkdir -p "$out"
+echo "run-show: no display; running on virtual display $DISPLAY ($QUORVANE_SCREEN) for ${seconds}s"
+
+"$QUORVANE_WINE" "$program" /s >"$out/wine.log" 2>&1 &
+pid=$!
+shots=()
+for ((i = 1; i <= seconds; i++)); do
+    sleep 1
+    if ((i % 4 == 0)) || ((i == 2)); then
+        shot=$(printf '%s/shot-%03d.png' "$out" "$i")
+        import -display "$DISPLAY" -window root "$shot" 2>/dev/null && shots+=("$shot")
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+done
+
+# End the run the way a user does: a key press on whatever window is in front.
+if kill -0 "$pid" 2>/dev/null; then
+    xdotool key --clearmodifiers Return 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+fi
+if kill -0 "$pid" 2>/dev/null; then
+    echo "run-show: the program did not end on a key press; stopping it"
+    kill "$pid" 2>/dev/null || true
+fi
+wait "$pid" 2>/dev/null && code=0 || code=$?
+"$QUORVANE_WINESERVER" -k >/dev/null 2>&1 || true
+pkill -f "Xvfb $DISPLAY " >/dev/null 2>&1 || true
+
+echo "run-show: the program ended with exit code $code"
+echo "run-show: ${#shots[@]} screenshots in $out:"
+printf '  %s\n' "${shots[@]}"
