@@ -35,8 +35,8 @@ void BringToFront(HWND window) {
     SetFocus(window);
 }
 
-// The flight is a member declared before everything it could depend on, so its constructor runs
-// first and makes its two draws from the generator's unseeded state, as the show expects.
+// Members are built before this body runs, so the flight makes its two draws from the
+// generator's unseeded state; the seeding below comes after it on purpose.
 OrbSaver::OrbSaver() {
     currentApp = this;
     InitTimelineClock(timeline);

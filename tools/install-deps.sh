@@ -8,6 +8,7 @@ packages=(
     g++-mingw-w64-x86-64-posix
     libgtest-dev googletest
     wine wine64
+    zlib1g-dev libz-mingw-w64-dev libstb-dev
     xvfb x11-utils xdotool imagemagick
 )
 
