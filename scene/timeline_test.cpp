@@ -40,8 +40,16 @@ TEST(TimelineStart, StartingValuesKeepToTheirBands) {
     int middleStarts = 0;
     float widestAimX = 0.0f;
     float widestAimY = 0.0f;
+    float lowestTarget = 10.0f;
+    float highestTarget = 0.0f;
+    float widestOffsetX = 0.0f;
+    float widestOffsetY = 0.0f;
     for (uint32_t seed = 1; seed <= 2000; ++seed) {
         const SceneTimeline t = Started(seed * 2654435761u);
+        widestOffsetX = std::fmax(widestOffsetX, std::fabs(t.aimOffsetX));
+        widestOffsetY = std::fmax(widestOffsetY, std::fabs(t.aimOffsetY));
+        lowestTarget = std::fmin(lowestTarget, t.distanceTarget);
+        highestTarget = std::fmax(highestTarget, t.distanceTarget);
         const float change = t.distanceTarget - t.cameraDistance;
         ASSERT_GE(t.cameraDistance, 2.0f);
         ASSERT_LE(t.cameraDistance, 2.5f);
@@ -76,6 +84,14 @@ TEST(TimelineStart, StartingValuesKeepToTheirBands) {
     }
     EXPECT_GT(closeStarts, 0);
     EXPECT_GT(middleStarts, 0);
+    // Start targets are drawn from the whole range 1.4..5.0.
+    EXPECT_GE(lowestTarget, 1.4f);
+    EXPECT_LT(lowestTarget, 1.45f);
+    EXPECT_LE(highestTarget, 5.0f);
+    EXPECT_GT(highestTarget, 4.95f);
+    // Start offsets span +-1.3 across and +-1.1 up.
+    EXPECT_GT(widestOffsetX, 1.28f);
+    EXPECT_GT(widestOffsetY, 1.08f);
     // Further out the full range is used.
     EXPECT_GT(widestAimX, 1.3f * 0.6f);
     EXPECT_GT(widestAimY, 0.6f);
