@@ -1,0 +1,25 @@
+// libFuzzer entry for the shader assembler: arbitrary bytes as program text, assembled for both
+// profiles, plainly and as a multi-program text. Build with
+//   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I. \
+//       gfx/fuzz/shader_assembler_fuzz.cpp gfx/shader_assembler.cpp
+#include "gfx/shader_assembler.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    for (const char* profile : {"vs.1.1", "ps_2_0"}) {
+        ShaderAssembly plain = AssembleShader(text, size, profile);
+        // A result is either a token stream framed by version and end, or messages.
+        if (plain.ok && (plain.tokens.size() < 2 || plain.tokens.back() != 0x0000FFFFu))
+            abort();
+        if (!plain.ok && (plain.messages.empty() || !plain.tokens.empty()))
+            abort();
+        ShaderAssembly section = AssembleShaderSection(text, size, "Main", profile);
+        if (!section.ok && section.messages.empty())
+            abort();
+    }
+    return 0;
+}
