@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ pkg-config
+    cmake make g++ pkg-config procps util-linux
     g++-mingw-w64-x86-64-posix
     libgtest-dev googletest
     wine wine64
