@@ -1,0 +1,2 @@
+#pragma once
+#define ID_TEST_SHADERS 420

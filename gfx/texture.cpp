@@ -1,0 +1,184 @@
+#include "gfx/texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/resource.h"
+
+namespace {
+
+// Width, height and level arguments that mean "as the file has it": 0, the default value, and
+// the default's "any size, not only powers of two" variant one below it.
+bool KeepsOwnValue(UINT value) {
+    return value == 0 || value == kTextureDefault || value == kTextureDefault - 1;
+}
+
+gfx::ResampleFilter ResampleFilterFor(DWORD filter) {
+    if (filter == kTextureDefault)
+        return gfx::ResampleFilter::Default;
+    switch (filter & 0xFF) {  // the higher bits are mirror and dither flags
+    case kFilterNone:
+    case kFilterPoint:
+        return gfx::ResampleFilter::Point;
+    case kFilterLinear:
+    case kFilterTriangle:
+        return gfx::ResampleFilter::Triangle;
+    default:
+        return gfx::ResampleFilter::Default;
+    }
+}
+
+bool PixelFormatFor(D3DFORMAT format, gfx::PixelFormat* out) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        *out = gfx::PixelFormat::Bgra8;
+        return true;
+    case D3DFMT_DXT1:
+        *out = gfx::PixelFormat::Bc1;
+        return true;
+    case D3DFMT_DXT5:
+        *out = gfx::PixelFormat::Bc3;
+        return true;
+    default:
+        return false;
+    }
+}
+
+HRESULT StatusResult(gfx::ImageStatus status) {
+    switch (status) {
+    case gfx::ImageStatus::Ok:
+        return D3D_OK;
+    case gfx::ImageStatus::Unsupported:
+        return D3DERR_NOTAVAILABLE;
+    default:
+        return D3DERR_INVALIDCALL;
+    }
+}
+
+// Copies every level of `image` into `texture`, row by row at the pitch each lock gives.
+HRESULT FillLevels(IDirect3DTexture9* texture, const gfx::Image& image) {
+    const DWORD count = std::min<DWORD>(texture->GetLevelCount(), image.levels.size());
+    for (DWORD i = 0; i < count; ++i) {
+        const gfx::ImageLevel& level = image.levels[i];
+        D3DLOCKED_RECT locked;
+        const HRESULT hr = texture->LockRect(i, &locked, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        const uint32_t rows = gfx::RowCount(image.format, level.height);
+        const size_t rowBytes =
+            std::min<size_t>(level.rowPitch, static_cast<size_t>(std::max(locked.Pitch, 0)));
+        auto* target = static_cast<uint8_t*>(locked.pBits);
+        for (uint32_t row = 0; row < rows; ++row)
+            std::memcpy(target + static_cast<size_t>(row) * locked.Pitch,
+                        level.bytes.data() + static_cast<size_t>(row) * level.rowPitch, rowBytes);
+        texture->UnlockRect(i);
+    }
+    return D3D_OK;
+}
+
+HRESULT CreateFilled(IDirect3DDevice9* device, const gfx::Image& image, DWORD usage,
+                     D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+    IDirect3DTexture9* created = nullptr;
+    HRESULT hr = device->CreateTexture(image.Width(), image.Height(),
+                                       static_cast<UINT>(image.levels.size()), usage, format, pool,
+                                       &created, nullptr);
+    if (FAILED(hr))
+        return hr;
+    hr = FillLevels(created, image);
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+    *texture = created;
+    return D3D_OK;
+}
+
+}  // namespace
+
+bool TextureRequestFor(const TextureOptions& options, gfx::TextureRequest* request) {
+    gfx::TextureRequest result;
+    if (!PixelFormatFor(options.format, &result.format))
+        return false;
+    result.width = KeepsOwnValue(options.width) ? gfx::kKeepImageSize : options.width;
+    result.height = KeepsOwnValue(options.height) ? gfx::kKeepImageSize : options.height;
+    result.mipLevels = KeepsOwnValue(options.mipLevels) ? gfx::kFullMipChain : options.mipLevels;
+    result.imageFilter = ResampleFilterFor(options.filter);
+    result.mipFilter = ResampleFilterFor(options.mipFilter);
+    *request = result;
+    return true;
+}
+
+HRESULT UploadTextureImage(IDirect3DDevice9* device, const gfx::Image& image, DWORD usage,
+                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+    if (texture == nullptr)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    gfx::PixelFormat expected;
+    if (device == nullptr || image.levels.empty() || !PixelFormatFor(format, &expected) ||
+        expected != image.format)
+        return D3DERR_INVALIDCALL;
+    if (pool != D3DPOOL_DEFAULT)
+        return CreateFilled(device, image, usage, format, pool, texture);
+
+    // Default-pool textures live in video memory and cannot be locked: fill a system-memory copy
+    // and let the device move it across.
+    IDirect3DTexture9* staging = nullptr;
+    HRESULT hr = CreateFilled(device, image, 0, format, D3DPOOL_SYSTEMMEM, &staging);
+    if (FAILED(hr))
+        return hr;
+    IDirect3DTexture9* created = nullptr;
+    hr = device->CreateTexture(image.Width(), image.Height(),
+                               static_cast<UINT>(image.levels.size()), usage, format,
+                               D3DPOOL_DEFAULT, &created, nullptr);
+    if (SUCCEEDED(hr)) {
+        hr = device->UpdateTexture(staging, created);
+        if (FAILED(hr)) {
+            created->Release();
+            created = nullptr;
+        }
+    }
+    staging->Release();
+    *texture = created;
+    return hr;
+}
+
+HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size_t size,
+                                const TextureOptions& options, IDirect3DTexture9** texture) {
+    if (texture == nullptr)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (device == nullptr || data == nullptr)
+        return D3DERR_INVALIDCALL;
+    gfx::TextureRequest request;
+    if (!TextureRequestFor(options, &request))
+        return D3DERR_NOTAVAILABLE;
+    gfx::Image image;
+    const HRESULT hr = StatusResult(
+        gfx::LoadTextureImage(static_cast<const uint8_t*>(data), size, request, image));
+    if (FAILED(hr))
+        return hr;
+    return UploadTextureImage(device, image, options.usage, options.format, options.pool, texture);
+}
+
+HRESULT CreateTextureFromResource(IDirect3DDevice9* device, HMODULE module, int id, UINT width,
+                                  UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                  IDirect3DTexture9** texture) {
+    if (texture == nullptr)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    ResourceData resource;
+    if (!FindResourceData(module, id, &resource))
+        return D3DERR_NOTFOUND;
+    TextureOptions options;
+    options.width = width;
+    options.height = height;
+    options.mipLevels = mipLevels;
+    options.usage = usage;
+    options.format = format;
+    options.pool = pool;
+    options.filter = filter;
+    options.mipFilter = mipFilter;
+    return CreateTextureFromMemory(device, resource.bytes, resource.size, options, texture);
+}
