@@ -9,7 +9,9 @@ packages=(
     libgtest-dev googletest
     wine wine64
     zlib1g-dev libz-mingw-w64-dev libstb-dev
+    libbenchmark-dev
     xvfb x11-utils xdotool imagemagick
+    clang libclang-rt-14-dev
 )
 
 missing=()

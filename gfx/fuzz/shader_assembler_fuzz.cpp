@@ -1,7 +1,6 @@
 // libFuzzer entry for the shader assembler: arbitrary bytes as program text, assembled for both
-// profiles, plainly and as a multi-program text. Build with
-//   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I. \
-//       gfx/fuzz/shader_assembler_fuzz.cpp gfx/shader_assembler.cpp
+// profiles, plainly and as a multi-program text whose sections are looked up as "VS" and "PS"
+// (so a section is found for its own profile and for the wrong one). Built by tools/fuzz.sh.
 #include "gfx/shader_assembler.h"
 
 #include <cstddef>
@@ -17,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         if (!plain.ok && (plain.messages.empty() || !plain.tokens.empty()))
             abort();
-        ShaderAssembly section = AssembleShaderSection(text, size, "Main", profile);
-        if (!section.ok && section.messages.empty())
-            abort();
+        for (const char* entry : {"VS", "PS"}) {
+            ShaderAssembly section = AssembleShaderSection(text, size, entry, profile);
+            if (section.ok ? section.tokens.size() < 2 || section.tokens.back() != 0x0000FFFFu
+                           : section.messages.empty() || !section.tokens.empty())
+                abort();
+        }
     }
     return 0;
 }
