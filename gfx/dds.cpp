@@ -92,14 +92,14 @@ bool IsDdsFile(const uint8_t* data, size_t size) {
     return size >= 4 && ReadU32(data) == kMagic;
 }
 
-ImageStatus ReadDds(const uint8_t* data, size_t size, Image& out) {
-    out = Image{};
+ImageStatus ViewDds(const uint8_t* data, size_t size, DdsView& out) {
+    out = DdsView{};
     DdsHeader header{};
     const ImageStatus status = ParseHeader(data, size, header);
     if (status != ImageStatus::Ok)
         return status;
 
-    // Check the whole chain fits before allocating anything.
+    // Check the whole chain fits before describing any of it.
     uint64_t total = 0;
     for (uint32_t i = 0; i < header.levels; ++i)
         total += LevelByteSize(header.format, MipDimension(header.width, i),
@@ -107,15 +107,35 @@ ImageStatus ReadDds(const uint8_t* data, size_t size, Image& out) {
     if (total > static_cast<uint64_t>(size - kDdsHeaderBytes))
         return ImageStatus::Truncated;
 
-    Image image;
-    image.format = header.format;
-    image.levels.reserve(header.levels);
+    DdsView view;
+    view.format = header.format;
+    view.levels.reserve(header.levels);
     const uint8_t* cursor = data + kDdsHeaderBytes;
     for (uint32_t i = 0; i < header.levels; ++i) {
-        ImageLevel level =
-            MakeLevel(header.format, MipDimension(header.width, i), MipDimension(header.height, i));
-        std::memcpy(level.bytes.data(), cursor, level.bytes.size());
-        cursor += level.bytes.size();
+        DdsLevelView level;
+        level.width = MipDimension(header.width, i);
+        level.height = MipDimension(header.height, i);
+        level.rowPitch = RowPitch(header.format, level.width);
+        level.bytes = cursor;
+        cursor += LevelByteSize(header.format, level.width, level.height);
+        view.levels.push_back(level);
+    }
+    out = std::move(view);
+    return ImageStatus::Ok;
+}
+
+ImageStatus ReadDds(const uint8_t* data, size_t size, Image& out) {
+    out = Image{};
+    DdsView view;
+    const ImageStatus status = ViewDds(data, size, view);
+    if (status != ImageStatus::Ok)
+        return status;
+    Image image;
+    image.format = view.format;
+    image.levels.reserve(view.levels.size());
+    for (const DdsLevelView& source : view.levels) {
+        ImageLevel level = MakeLevel(view.format, source.width, source.height);
+        std::memcpy(level.bytes.data(), source.bytes, level.bytes.size());
         image.levels.push_back(std::move(level));
     }
     out = std::move(image);

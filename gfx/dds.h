@@ -23,6 +23,23 @@ constexpr size_t kDdsHeaderBytes = 4 + 124;
 // True when the data starts with the DDS magic.
 bool IsDdsFile(const uint8_t* data, size_t size);
 
+// A DDS file's levels where they lie in the file, for callers that copy them straight to their
+// destination. The pointers are into the caller's data and live as long as it does.
+struct DdsLevelView {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowPitch = 0;  // one row of blocks
+    const uint8_t* bytes = nullptr;
+};
+
+struct DdsView {
+    PixelFormat format = PixelFormat::Bc1;
+    std::vector<DdsLevelView> levels;  // level 0 is the largest
+};
+
+// Checks a BC1/BC3 DDS file as ReadDds does and describes its levels without copying them.
+ImageStatus ViewDds(const uint8_t* data, size_t size, DdsView& out);
+
 // Reads a BC1/BC3 DDS file into an image of format Bc1 or Bc3.
 ImageStatus ReadDds(const uint8_t* data, size_t size, Image& out);
 

@@ -163,6 +163,34 @@ TEST_F(DeviceTest, BlockChainIsUploadedBitForBitAtTheLockedPitch) {
     texture->Release();
 }
 
+TEST_F(DeviceTest, BlockChainExpandsLevelByLevelIntoArgb) {
+    gfx::Image blocks;
+    const std::vector<uint8_t> file = Dds(gfx::PixelFormat::Bc1, 32, 16, 0, &blocks);
+    for (D3DPOOL pool : {D3DPOOL_SYSTEMMEM, D3DPOOL_DEFAULT}) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(CreateTextureFromMemory(device_, file.data(), file.size(),
+                                          Options(D3DFMT_A8R8G8B8, pool), &texture),
+                  D3D_OK);
+        ASSERT_EQ(texture->GetLevelCount(), 6u);
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Pool, pool);
+        if (pool == D3DPOOL_SYSTEMMEM) {
+            for (UINT i = 0; i < 6; ++i) {
+                const gfx::ImageLevel& level = blocks.levels[i];
+                std::vector<uint8_t> expected(level.width * level.height * 4);
+                ASSERT_TRUE(gfx::WriteBlockLevel(gfx::PixelFormat::Bc1, level.bytes.data(),
+                                                 level.rowPitch, level.width, level.height,
+                                                 gfx::PixelFormat::Bgra8, expected.data(),
+                                                 level.width * 4));
+                EXPECT_EQ(LevelBytes(texture, i, level.width * 4, level.height), expected)
+                    << "level " << i;
+            }
+        }
+        texture->Release();
+    }
+}
+
 TEST_F(DeviceTest, BitmapExpandsToArgbTexels) {
     const std::vector<uint8_t> file = Bmp24(20, 12);
     IDirect3DTexture9* texture = nullptr;

@@ -19,8 +19,3 @@ quorvane_test(gfx_image_test
 if(TARGET gfx_image_test)
     target_include_directories(gfx_image_test SYSTEM PRIVATE ${QUORVANE_STB_DIR})
 endif()
-
-# Timing of the large texture conversions; run by hand, not a test.
-add_executable(image_bench ${CMAKE_CURRENT_SOURCE_DIR}/image_bench.cpp)
-target_link_libraries(image_bench PRIVATE gfx_image)
-quorvane_warnings(image_bench)

@@ -97,25 +97,8 @@ ImageLevel SwapRedBlue(ImageLevel level) {
 
 ImageLevel DecodeBlocks(PixelFormat format, const ImageLevel& source) {
     ImageLevel out = MakeLevel(PixelFormat::Rgba8, source.width, source.height);
-    const uint32_t blockBytes = BlockBytes(format);
-    uint8_t texels[kBlockTexelBytes];
-    for (uint32_t by = 0; by < BlockCount(source.height); ++by) {
-        const uint8_t* block = source.bytes.data() + static_cast<size_t>(by) * source.rowPitch;
-        for (uint32_t bx = 0; bx < BlockCount(source.width); ++bx, block += blockBytes) {
-            if (format == PixelFormat::Bc1) {
-                DecodeBc1Block(block, texels);
-            } else {
-                DecodeBc3Block(block, texels);
-            }
-            // Blocks on the right and bottom edges may hang over the level; keep what is inside.
-            const uint32_t x0 = bx * 4, y0 = by * 4;
-            const uint32_t columns = std::min(4u, source.width - x0),
-                           rows = std::min(4u, source.height - y0);
-            for (uint32_t r = 0; r < rows; ++r)
-                std::memcpy(out.bytes.data() + static_cast<size_t>(y0 + r) * out.rowPitch + x0 * 4,
-                            texels + r * 16, columns * 4);
-        }
-    }
+    WriteBlockLevel(format, source.bytes.data(), source.rowPitch, source.width, source.height,
+                    PixelFormat::Rgba8, out.bytes.data(), out.rowPitch);
     return out;
 }
 
@@ -148,6 +131,53 @@ ImageLevel EncodeBlocks(const ImageLevel& rgba, PixelFormat format) {
 }
 
 }  // namespace
+
+bool WriteBlockLevel(PixelFormat from, const uint8_t* blocks, size_t blockPitch, uint32_t width,
+                     uint32_t height, PixelFormat to, uint8_t* target, size_t targetPitch) {
+    if (!IsBlockFormat(from) || width == 0 || height == 0)
+        return false;
+    const uint32_t blockRows = BlockCount(height), blockColumns = BlockCount(width);
+    if (to == from) {
+        const size_t rowBytes = RowPitch(from, width);
+        for (uint32_t by = 0; by < blockRows; ++by)
+            std::memcpy(target + by * targetPitch, blocks + by * blockPitch, rowBytes);
+        return true;
+    }
+    if (from == PixelFormat::Bc1 && to == PixelFormat::Bc3) {
+        for (uint32_t by = 0; by < blockRows; ++by) {
+            const uint8_t* in = blocks + by * blockPitch;
+            uint8_t* out = target + by * targetPitch;
+            for (uint32_t bx = 0; bx < blockColumns; ++bx)
+                TranscodeBc1ToBc3Block(in + bx * kBc1BlockBytes, out + bx * kBc3BlockBytes);
+        }
+        return true;
+    }
+    if (to != PixelFormat::Rgba8 && to != PixelFormat::Bgra8)
+        return false;
+    const bool swap = to == PixelFormat::Bgra8;
+    const uint32_t blockBytes = BlockBytes(from);
+    uint8_t texels[kBlockTexelBytes];
+    for (uint32_t by = 0; by < blockRows; ++by) {
+        const uint8_t* block = blocks + by * blockPitch;
+        for (uint32_t bx = 0; bx < blockColumns; ++bx, block += blockBytes) {
+            if (from == PixelFormat::Bc1) {
+                DecodeBc1Block(block, texels);
+            } else {
+                DecodeBc3Block(block, texels);
+            }
+            if (swap)
+                for (size_t t = 0; t < kBlockTexelBytes; t += 4)
+                    std::swap(texels[t], texels[t + 2]);
+            // Blocks on the right and bottom edges may hang over the level; keep what is inside.
+            const uint32_t x0 = bx * 4, y0 = by * 4;
+            const uint32_t columns = std::min(4u, width - x0), rows = std::min(4u, height - y0);
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(target + (y0 + r) * targetPitch + x0 * 4, texels + r * 16,
+                            columns * 4);
+        }
+    }
+    return true;
+}
 
 ImageLevel DecodeLevelToRgba(PixelFormat format, const ImageLevel& level) {
     switch (format) {
@@ -357,16 +387,30 @@ bool HoldsChain(const Image& source, uint32_t width, uint32_t height, uint32_t c
 
 ImageLevel TranscodeBc1LevelToBc3(const ImageLevel& bc1) {
     ImageLevel out = MakeLevel(PixelFormat::Bc3, bc1.width, bc1.height);
-    const size_t blocks = bc1.bytes.size() / kBc1BlockBytes;
-    for (size_t i = 0; i < blocks; ++i)
-        TranscodeBc1ToBc3Block(bc1.bytes.data() + i * kBc1BlockBytes,
-                               out.bytes.data() + i * kBc3BlockBytes);
+    WriteBlockLevel(PixelFormat::Bc1, bc1.bytes.data(), bc1.rowPitch, bc1.width, bc1.height,
+                    PixelFormat::Bc3, out.bytes.data(), out.rowPitch);
     return out;
 }
 
 }  // namespace
 
-ImageStatus ConvertImage(const Image& source, const TextureRequest& request, Image& out) {
+namespace {
+
+// Converts one level the source holds at its final size to the requested format.
+ImageLevel ConvertLevel(PixelFormat from, const ImageLevel& level, PixelFormat to) {
+    if (from == PixelFormat::Bc1 && to == PixelFormat::Bc3)
+        return TranscodeBc1LevelToBc3(level);
+    ImageLevel rgba = DecodeLevelToRgba(from, level);
+    if (to == PixelFormat::Bgra8) {
+        SwapRedBlueInPlace(rgba);
+        return rgba;
+    }
+    return IsBlockFormat(to) ? EncodeBlocks(rgba, to) : rgba;
+}
+
+// The pipeline; `movable`, when not null, is `source` itself and may give up its levels.
+ImageStatus Convert(const Image& source, Image* movable, const TextureRequest& request,
+                    Image& out) {
     out = Image{};
     if (!IsWellFormed(source))
         return ImageStatus::Invalid;
@@ -382,16 +426,22 @@ ImageStatus ConvertImage(const Image& source, const TextureRequest& request, Ima
     result.format = request.format;
     if (HoldsChain(source, width, height, count)) {
         if (source.format == request.format) {
-            result.levels.assign(source.levels.begin(), source.levels.begin() + count);
-            out = std::move(result);
-            return ImageStatus::Ok;
-        }
-        if (source.format == PixelFormat::Bc1 && request.format == PixelFormat::Bc3) {
+            if (movable != nullptr) {
+                movable->levels.resize(count);
+                result.levels = std::move(movable->levels);
+            } else {
+                result.levels.assign(source.levels.begin(), source.levels.begin() + count);
+            }
+        } else {
+            // The source's own levels are already the chain: converting each one is cheaper
+            // than filtering a new chain, and keeps the levels the file's author made.
+            result.levels.reserve(count);
             for (uint32_t i = 0; i < count; ++i)
-                result.levels.push_back(TranscodeBc1LevelToBc3(source.levels[i]));
-            out = std::move(result);
-            return ImageStatus::Ok;
+                result.levels.push_back(
+                    ConvertLevel(source.format, source.levels[i], request.format));
         }
+        out = std::move(result);
+        return ImageStatus::Ok;
     }
 
     ImageLevel top = DecodeLevelToRgba(source.format, source.levels[0]);
@@ -411,6 +461,12 @@ ImageStatus ConvertImage(const Image& source, const TextureRequest& request, Ima
     }
     out = std::move(result);
     return ImageStatus::Ok;
+}
+
+}  // namespace
+
+ImageStatus ConvertImage(const Image& source, const TextureRequest& request, Image& out) {
+    return Convert(source, nullptr, request, out);
 }
 
 ImageStatus DecodeImageFile(const uint8_t* data, size_t size, Image& out) {
@@ -434,7 +490,7 @@ ImageStatus LoadTextureImage(const uint8_t* data, size_t size, const TextureRequ
         out = Image{};
         return status;
     }
-    return ConvertImage(decoded, request, out);
+    return Convert(decoded, &decoded, request, out);
 }
 
 }  // namespace gfx

@@ -11,9 +11,10 @@
 // rows. Level n of a chain is max(1, width >> n) x max(1, height >> n); a full chain ends at 1 x 1.
 //
 // Pipeline (ConvertImage):
-//   1. Fast paths. A block source already in the requested format and size that holds the
-//      requested levels is copied untouched. A BC1 source asked for as BC3 at its own size with
-//      its levels present is transcoded block by block.
+//   1. Fast paths, when the source holds the requested levels at the requested size: in the
+//      requested format they are copied untouched; a BC1 source asked for as BC3 is transcoded
+//      block by block; any other format is converted level by level from the source's own
+//      levels (the file's chain is kept rather than filtered anew).
 //   2. Otherwise the top level is decoded to Rgba8 and resampled to the requested size with the
 //      image filter; every further level is made from the one above with the mip filter.
 //   3. Each level is converted to the requested format (block formats through stb_dxt).
@@ -106,6 +107,14 @@ ImageStatus LoadTextureImage(const uint8_t* data, size_t size, const TextureRequ
 
 // Decodes one level of any format to Rgba8.
 ImageLevel DecodeLevelToRgba(PixelFormat format, const ImageLevel& level);
+
+// Writes one level held in a block format (`from`; `width` x `height` texels; rows of blocks at
+// `blocks`, `blockPitch` bytes apart) in the format `to` into rows at `target`, `targetPitch`
+// bytes apart: copied when the formats agree, transcoded block by block from Bc1 to Bc3, decoded
+// when `to` is Rgba8 or Bgra8. The target must hold RowCount(to, height) rows of
+// RowPitch(to, width) bytes. False, writing nothing, for other combinations.
+bool WriteBlockLevel(PixelFormat from, const uint8_t* blocks, size_t blockPitch, uint32_t width,
+                     uint32_t height, PixelFormat to, uint8_t* target, size_t targetPitch);
 
 // Converts one Rgba8 level to the given format.
 ImageLevel EncodeLevelFromRgba(const ImageLevel& rgba, PixelFormat format);

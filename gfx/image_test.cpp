@@ -174,6 +174,26 @@ TEST(ConvertImage, MissingLevelsOrOtherSizeAreRebuilt) {
     EXPECT_EQ(out.levels[0].rowPitch, 16u);  // two BC1 blocks per row
 }
 
+TEST(ConvertImage, SourceChainIsConvertedLevelByLevel) {
+    // Random levels are nothing like downsamples of each other, so a rebuilt chain would differ
+    // from the file's own levels decoded.
+    const Image source = RandomBlocks(PixelFormat::Bc1, 16, 8, 5, 4);
+    TextureRequest request;
+    request.format = PixelFormat::Bgra8;
+    Image out;
+    ASSERT_EQ(ConvertImage(source, request, out), ImageStatus::Ok);
+    ASSERT_EQ(out.levels.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const ImageLevel rgba = DecodeLevelToRgba(PixelFormat::Bc1, source.levels[i]);
+        ASSERT_EQ(out.levels[i].width, rgba.width) << i;
+        for (size_t t = 0; t < rgba.bytes.size(); t += 4) {
+            ASSERT_EQ(out.levels[i].bytes[t], rgba.bytes[t + 2]) << "level " << i;
+            ASSERT_EQ(out.levels[i].bytes[t + 2], rgba.bytes[t]) << "level " << i;
+            ASSERT_EQ(out.levels[i].bytes[t + 3], rgba.bytes[t + 3]) << "level " << i;
+        }
+    }
+}
+
 TEST(ConvertImage, Bc1ToBc3KeepsTexels) {
     const Image source = RandomBlocks(PixelFormat::Bc1, 32, 16, 1, 3);
     TextureRequest request;

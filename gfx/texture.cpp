@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx/dds.h"
 #include "gfx/resource.h"
 
 namespace {
@@ -94,6 +95,78 @@ HRESULT CreateFilled(IDirect3DDevice9* device, const gfx::Image& image, DWORD us
     return D3D_OK;
 }
 
+// The file's own levels, when they are what was asked for: a DDS holding the requested levels
+// at the requested size, asked for in its own format, as DXT5 from DXT1, or as 32-bit texels.
+// Those go from the file straight into the locked levels, without a decoded copy in between;
+// for the large maps that saves hundreds of megabytes of memory traffic at load.
+bool ViewDirectLevels(const void* data, size_t size, const gfx::TextureRequest& request,
+                      gfx::DdsView* view, uint32_t* count) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!gfx::IsDdsFile(bytes, size) || gfx::ViewDds(bytes, size, *view) != gfx::ImageStatus::Ok)
+        return false;
+    const gfx::DdsLevelView& top = view->levels[0];
+    const uint32_t width = request.width == gfx::kKeepImageSize ? top.width : request.width;
+    const uint32_t height = request.height == gfx::kKeepImageSize ? top.height : request.height;
+    if (width != top.width || height != top.height)
+        return false;
+    const uint32_t full = gfx::FullMipCount(width, height);
+    *count = request.mipLevels == gfx::kFullMipChain ? full : std::min(request.mipLevels, full);
+    if (view->levels.size() < *count)
+        return false;
+    return request.format == view->format || request.format == gfx::PixelFormat::Bgra8 ||
+           (view->format == gfx::PixelFormat::Bc1 && request.format == gfx::PixelFormat::Bc3);
+}
+
+HRESULT FillDirect(IDirect3DTexture9* texture, const gfx::DdsView& view, uint32_t count,
+                   gfx::PixelFormat format) {
+    for (uint32_t i = 0; i < count && i < texture->GetLevelCount(); ++i) {
+        const gfx::DdsLevelView& level = view.levels[i];
+        D3DLOCKED_RECT locked;
+        const HRESULT hr = texture->LockRect(i, &locked, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        gfx::WriteBlockLevel(view.format, level.bytes, level.rowPitch, level.width, level.height,
+                             format, static_cast<uint8_t*>(locked.pBits),
+                             static_cast<size_t>(locked.Pitch));
+        texture->UnlockRect(i);
+    }
+    return D3D_OK;
+}
+
+HRESULT CreateDirect(IDirect3DDevice9* device, const gfx::DdsView& view, uint32_t count,
+                     const TextureOptions& options, gfx::PixelFormat format,
+                     IDirect3DTexture9** texture) {
+    const bool staged = options.pool == D3DPOOL_DEFAULT;
+    const UINT width = view.levels[0].width, height = view.levels[0].height;
+    IDirect3DTexture9* filled = nullptr;
+    HRESULT hr = device->CreateTexture(width, height, count, staged ? 0 : options.usage,
+                                       options.format, staged ? D3DPOOL_SYSTEMMEM : options.pool,
+                                       &filled, nullptr);
+    if (FAILED(hr))
+        return hr;
+    hr = FillDirect(filled, view, count, format);
+    if (FAILED(hr) || !staged) {
+        if (FAILED(hr))
+            filled->Release();
+        else
+            *texture = filled;
+        return hr;
+    }
+    IDirect3DTexture9* created = nullptr;
+    hr = device->CreateTexture(width, height, count, options.usage, options.format,
+                               D3DPOOL_DEFAULT, &created, nullptr);
+    if (SUCCEEDED(hr)) {
+        hr = device->UpdateTexture(filled, created);
+        if (FAILED(hr)) {
+            created->Release();
+            created = nullptr;
+        }
+    }
+    filled->Release();
+    *texture = created;
+    return hr;
+}
+
 }  // namespace
 
 bool TextureRequestFor(const TextureOptions& options, gfx::TextureRequest* request) {
@@ -153,6 +226,10 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size
     gfx::TextureRequest request;
     if (!TextureRequestFor(options, &request))
         return D3DERR_NOTAVAILABLE;
+    gfx::DdsView view;
+    uint32_t count = 0;
+    if (ViewDirectLevels(data, size, request, &view, &count))
+        return CreateDirect(device, view, count, options, request.format, texture);
     gfx::Image image;
     const HRESULT hr = StatusResult(
         gfx::LoadTextureImage(static_cast<const uint8_t*>(data), size, request, image));
