@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 HOST_BUILD := build/host
 WIN_BUILD := build/win
 
-.PHONY: run test deps build build-host build-win clean
+.PHONY: run test deps build build-host build-win clean fuzz bench assets-sheet
 
 run: deps build-win
 	tools/run-show.sh $(WIN_BUILD)
@@ -28,6 +28,26 @@ build-win:
 	cmake -S . -B $(WIN_BUILD) -G "Unix Makefiles" \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# Fuzzes every gfx parser for FUZZ_SECONDS each (build/fuzz/; see tools/fuzz.sh).
+FUZZ_SECONDS ?= 60
+
+fuzz: deps
+	tools/fuzz.sh build
+	tools/fuzz.sh run $(FUZZ_SECONDS)
+
+# Builds and runs the load benchmarks, natively and under Wine (see tools/bench.sh).
+bench: deps
+	tools/bench.sh
+
+# Builds the asset generator natively, generates every asset and writes a labelled review sheet
+# of them, decoded back through the project's readers, to out/assets/contact-sheet.png.
+assets-sheet: deps
+	cmake -S . -B $(HOST_BUILD) -G "Unix Makefiles" >/dev/null
+	cmake --build $(HOST_BUILD) -j $(JOBS) --target quorvane-assets
+	mkdir -p out/assets
+	$(HOST_BUILD)/tools/assets/quorvane-assets --verbose out/assets
+	$(HOST_BUILD)/tools/assets/quorvane-assets --contact-sheet out/assets/contact-sheet.png out/assets
 
 clean:
 	rm -rf build out

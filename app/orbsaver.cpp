@@ -13,6 +13,9 @@
 #include "app/start_error.h"
 #include "music/music.h"
 #include "settings/settings_store.h"
+#if defined(QUORVANE_STUB)
+#include "stub/launch.h"
+#endif
 
 OrbSaver* currentApp = nullptr;
 bool windowsReady = false;
@@ -39,23 +42,27 @@ void BringToFront(HWND window) {
 // generator's unseeded state; the seeding below comes after it on purpose.
 OrbSaver::OrbSaver() {
     currentApp = this;
+#if !defined(QUORVANE_STUB)
     InitTimelineClock(timeline);
-    russianUi = false;
     sky = nullptr;
     planet = nullptr;
     sunFlare = nullptr;
+#endif
+    russianUi = false;
 
     RandomSeed(static_cast<uint32_t>(std::time(nullptr)));
     for (int i = 0; i < kDiscardedDraws; ++i) {
         RandomDraw();
     }
+#if !defined(QUORVANE_STUB)
     InitTimeline(timeline);
+    fadeLevel = 1.0f;
+#endif
 
     mouseMoveCount = 0;
     parentWindow = nullptr;
     mainWindow = nullptr;
     initFailed = false;
-    fadeLevel = 1.0f;
 }
 
 OrbSaver::~OrbSaver() = default;
@@ -114,16 +121,23 @@ bool OrbSaver::Initialize(HINSTANCE instanceHandle) {
         case RunMode::Password:
             return true;
         case RunMode::Saver:
+#if !defined(QUORVANE_STUB)
             requireDirect3D();
+#endif
             break;
         case RunMode::Preview:
         case RunMode::Test:
             break;
     }
+#if defined(QUORVANE_STUB)
+    // The stub never fails its start on a window: a missing preview is the host's to notice.
+    CreateWindows();
+#else
     if (!CreateWindows()) {
         initFailed = true;
         return false;
     }
+#endif
     return true;
 }
 
@@ -144,6 +158,19 @@ void OrbSaver::Execute() {
     }
 }
 
+#if defined(QUORVANE_STUB)
+void OrbSaver::Run() {
+    if (runMode == RunMode::Saver) {
+        LaunchMainProgram();
+        return;
+    }
+    MSG message = {};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+#else
 void OrbSaver::Run() {
     if (rendering) {
         if (!CreateDevice()) {
@@ -200,6 +227,7 @@ void OrbSaver::Run() {
         StopMusic();
     }
 }
+#endif
 
 void OrbSaver::Stop() {
     if (runMode != RunMode::Saver || shutdownBegun) {
@@ -212,17 +240,20 @@ void OrbSaver::Shutdown() {
     shutdownBegun = true;
     ShowCursor(TRUE);
     rendering = false;
+#if !defined(QUORVANE_STUB)
     if (runMode == RunMode::Saver) {
         SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
         DestroyScene();
     }
     ReleaseDevice();
+#endif
     if (mainWindow != nullptr) {
         ShowWindow(mainWindow, SW_HIDE);
         Sleep(250);
         // A second full-screen window is owned by the first and goes with it.
         DestroyWindow(mainWindow);
     }
+    UnloadDirect3D();
     windowsReady = false;
     PostQuitMessage(0);
 }

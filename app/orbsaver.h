@@ -9,6 +9,10 @@
 // flag, scene, device, windows, quit message) -> the loop ends (music stopped) -> destroyed ->
 // process ended with exit code 0. Preview runs a blocking message loop; the other modes return
 // from Execute at once or after the settings dialog.
+//
+// The stub program, the one Windows runs as the screen saver, is built from the same sources
+// with QUORVANE_STUB defined: no scene, device or music; a full-screen run starts the main
+// program and waits for it, every other mode behaves as in the main program.
 #pragma once
 
 #include <windows.h>
@@ -16,8 +20,10 @@
 #include <cstdint>
 
 #include "app/run_mode.h"
+#if !defined(QUORVANE_STUB)
 #include "scene/flight.h"
 #include "scene/timeline.h"
+#endif
 
 class CSky;
 class CPlanet;
@@ -63,6 +69,8 @@ public:
     // Device and scene.
     bool CreateDevice();
     void ReleaseDevice();
+    void ResetStateCache();
+    bool BuildScene();
     void SetProjection(uint16_t sceneWidth, uint16_t sceneHeight);
     void DestroyScene();
     void RenderFrame(double factor);
@@ -81,12 +89,15 @@ public:
     bool rendering = false;
     uint32_t width = 0;
     uint32_t height = 0;
+#if !defined(QUORVANE_STUB)
+    // The show's state; the stub program (built with QUORVANE_STUB) has no scene.
     CFlight flight;
     CSky* sky = nullptr;
     CPlanet* planet = nullptr;
     CSunFlare* sunFlare = nullptr;
     SceneTimeline timeline;
     float fadeLevel = 1.0f;
+#endif
     CRITICAL_SECTION frameLock = {};
 
     // True once Shutdown has begun, so a second Stop (a key and a click queued together) does

@@ -6,69 +6,12 @@
 
 #include <string>
 
+#include "tests/program_runner.h"
+
 namespace {
 
-constexpr DWORD kQuickMs = 20000;
-
-std::wstring ProgramPath() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path);
-    return text.substr(0, text.find_last_of(L"\\/") + 1) + L"Quorvane.exe";
-}
-
-// Keeps this thread's windows answering while waiting, since the program under test sends
-// messages to them (bringing a window to the front is a cross-process call).
-bool WaitPumping(HANDLE process, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= timeoutMs) {
-            return false;
-        }
-        const DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, timeoutMs - spent,
-                                                  QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0) {
-            return true;
-        }
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&m);
-        }
-    }
-}
-
-class Program {
-public:
-    explicit Program(const std::wstring& arguments) {
-        std::wstring commandLine = L"\"" + ProgramPath() + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        started_ = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                  nullptr, &startup, &info_) != 0;
-    }
-    ~Program() {
-        if (started_) {
-            if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
-                TerminateProcess(info_.hProcess, 99);
-            }
-            CloseHandle(info_.hThread);
-            CloseHandle(info_.hProcess);
-        }
-    }
-    bool started() const { return started_; }
-    bool WaitForEnd(DWORD timeoutMs) { return WaitPumping(info_.hProcess, timeoutMs); }
-    DWORD ExitCode() const {
-        DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-    DWORD id() const { return info_.dwProcessId; }
-
-private:
-    PROCESS_INFORMATION info_ = {};
-    bool started_ = false;
-};
+using quorvane_test::kQuickMs;
+using quorvane_test::Program;
 
 // A hidden top-level window standing in for a running show or an open settings dialog.
 class Marker {
@@ -167,10 +110,10 @@ TEST(Program, OpenSettingsWindowTakesOverConfigAndTest) {
     }
 }
 
-// Without window code yet, the modes that need windows take their failure path: the box, then
-// an orderly end with exit code 0 once the user has read it.
+// A preview host that does not exist: the preview window cannot be made, so the start fails with
+// the box, then ends in order with exit code 0 once the user has read it.
 TEST(Program, WindowFailureShowsTheBoxThenEndsWithZero) {
-    Program program(L"/t");
+    Program program(L"/p 1234");
     ASSERT_TRUE(program.started());
     HWND box = WaitForMessageBox(program.id(), kQuickMs);
     ASSERT_NE(box, nullptr) << "no message box appeared";

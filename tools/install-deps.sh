@@ -8,7 +8,7 @@ packages=(
     g++-mingw-w64-x86-64-posix
     libgtest-dev googletest
     wine wine64
-    zlib1g-dev libz-mingw-w64-dev libstb-dev
+    zlib1g-dev libz-mingw-w64-dev libstb-dev fonts-dejavu-core
     libbenchmark-dev
     xvfb x11-utils xdotool imagemagick
     clang libclang-rt-14-dev

@@ -1,0 +1,128 @@
+// Creation and release of the full-screen device (see app/device.h).
+#include "app/device.h"
+
+#include <new>
+
+#include "app/device_choice.h"
+#include "app/direct3d_runtime.h"
+#include "app/links.h"
+#include "app/open_link.h"
+#include "app/orbsaver.h"
+#include "app/start_error.h"
+#include "settings/settings_store.h"
+
+IDirect3D9* direct3D = nullptr;
+IDirect3DDevice9* device = nullptr;
+MatrixStack* matrixStack = nullptr;
+
+namespace {
+
+constexpr UINT kSdkVersion = 32;  // D3D_SDK_VERSION of the runtime the program was made for
+
+// The card cannot run the planet's shaders: say so, point to the FAQ and leave at once.
+[[noreturn]] void RefuseOldShaders(HWND window) {
+    ShowWindow(window, SW_HIDE);
+    ShowCursor(TRUE);
+    // The mouse-movement rule stands down while the box is up.
+    startError = kStartNoDirect3D;
+    MessageBoxA(nullptr, kOldShaderWarning, kOldShaderCaption, MB_OK);
+    OpenLink(kFaqPage);
+    Sleep(250);
+    TerminateProcess(GetCurrentProcess(), 0);
+    ExitProcess(0);  // not reached: TerminateProcess does not return for the own process
+}
+
+D3DPRESENT_PARAMETERS FullScreenParameters(HWND window, UINT width, UINT height,
+                                           D3DMULTISAMPLE_TYPE samples) {
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.MultiSampleType = samples;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.hDeviceWindow = window;
+    parameters.Windowed = FALSE;
+    parameters.EnableAutoDepthStencil = TRUE;
+    parameters.AutoDepthStencilFormat = D3DFMT_D16;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    return parameters;
+}
+
+}  // namespace
+
+bool OrbSaver::CreateDevice() {
+    direct3D = direct3DCreate9 != nullptr ? direct3DCreate9(kSdkVersion) : nullptr;
+    if (direct3D == nullptr) {
+        startError = kStartNoDirect3D;
+        return false;
+    }
+    D3DCAPS9 caps = {};
+    if (SUCCEEDED(direct3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps)) &&
+        PixelShadersTooOld(caps.PixelShaderVersion))
+        RefuseOldShaders(mainWindow);
+
+    width = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
+    height = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
+    const bool antialiasing = GetSettingInt(kSettingsSection, kSettingUseFsaa, 0) != 0;
+    const uint32_t samples = ChooseSampleCount(antialiasing, [](uint32_t count) {
+        return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
+            D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_D16, FALSE,
+            static_cast<D3DMULTISAMPLE_TYPE>(count), nullptr));
+    });
+    D3DPRESENT_PARAMETERS parameters =
+        FullScreenParameters(mainWindow, width, height, static_cast<D3DMULTISAMPLE_TYPE>(samples));
+
+    HRESULT hr = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
+                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device);
+    if (FAILED(hr)) {
+        parameters = FullScreenParameters(mainWindow, width, height,
+                                          static_cast<D3DMULTISAMPLE_TYPE>(samples));
+        hr = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
+                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device);
+    }
+    if (FAILED(hr)) {
+        device = nullptr;
+        startError = kStartNoDevice;
+        return false;
+    }
+    if (matrixStack == nullptr)
+        matrixStack = new (std::nothrow) MatrixStack();
+    if (matrixStack == nullptr)
+        return false;
+    if (!BuildScene()) {
+        startError = kStartSceneFailed;
+        return false;
+    }
+    return true;
+}
+
+void OrbSaver::ReleaseDevice() {
+    if (device != nullptr) {
+        device->EvictManagedResources();
+        // Hand the screen back in the desktop's own format before letting go of the device.
+        D3DDISPLAYMODE desktop = {};
+        if (direct3D != nullptr &&
+            SUCCEEDED(direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop))) {
+            D3DPRESENT_PARAMETERS windowed = {};
+            windowed.BackBufferFormat = desktop.Format;
+            windowed.BackBufferCount = 1;
+            windowed.SwapEffect = D3DSWAPEFFECT_DISCARD;
+            windowed.Windowed = TRUE;
+            windowed.EnableAutoDepthStencil = TRUE;
+            windowed.AutoDepthStencilFormat = D3DFMT_D16;
+            device->Reset(&windowed);
+        }
+        device->Release();
+        device = nullptr;
+    }
+    if (direct3D != nullptr) {
+        direct3D->Release();
+        direct3D = nullptr;
+    }
+    // The runtime may still have its hands on the device window (Wine's keeps the window
+    // procedure it installed for full-screen use), so while that window exists the library
+    // stays loaded; the shutdown unloads it once the windows are gone.
+    if (mainWindow == nullptr || !IsWindow(mainWindow))
+        UnloadDirect3D();
+}

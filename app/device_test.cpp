@@ -1,0 +1,230 @@
+// Device creation and release against a recording double of the Direct3D runtime: every
+// decision the runtime's answers drive, and the way back to the desktop.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "app/device.h"
+#include "app/direct3d_runtime.h"
+#include "app/orbsaver.h"
+#include "app/start_error.h"
+#include "settings/settings_store.h"
+#include "tests/d3d9_double.h"
+
+namespace {
+
+D3d9DoubleConfig runtimeConfig;
+bool runtimeAvailable = true;
+
+IDirect3D9* WINAPI CreateDouble(UINT sdkVersion) {
+    if (!runtimeAvailable || sdkVersion != 32)
+        return nullptr;
+    return D3d9DoubleCreate(&runtimeConfig);
+}
+
+D3d9DoubleConfig WorkingCard() {
+    D3d9DoubleConfig config = {};
+    config.capsResult = D3D_OK;
+    config.pixelShaderVersion = 0xFFFF0200;
+    config.twoSamples = TRUE;
+    config.fourSamples = TRUE;
+    config.hardwareCreate = D3D_OK;
+    config.softwareCreate = D3D_OK;
+    config.displayModeResult = D3D_OK;
+    config.desktopFormat = D3DFMT_R5G6B5;
+    return config;
+}
+
+// Stores "UseFSAA" for the test and puts back what was there.
+class AntialiasingSetting {
+public:
+    explicit AntialiasingSetting(int value)
+        : had_(GetSettingString(kSettingsSection, kSettingUseFsaa, old_, sizeof old_)) {
+        SetSettingInt(kSettingsSection, kSettingUseFsaa, value);
+    }
+    ~AntialiasingSetting() {
+        if (had_) {
+            SetSettingString(kSettingsSection, kSettingUseFsaa, old_);
+        } else {
+            SetSettingInt(kSettingsSection, kSettingUseFsaa, 0);
+        }
+    }
+
+private:
+    char old_[kSettingTextSize] = {};
+    bool had_;
+};
+
+class DeviceCreation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtimeConfig = WorkingCard();
+        runtimeAvailable = true;
+        direct3DCreate9 = CreateDouble;
+        direct3DLibrary = nullptr;
+        startError = kStartOk;
+        window_ = CreateWindowW(L"STATIC", L"device window", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
+        app_.mainWindow = window_;
+    }
+    void TearDown() override {
+        app_.mainWindow = nullptr;
+        app_.ReleaseDevice();
+        DestroyWindow(window_);
+    }
+
+    OrbSaver app_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(DeviceCreation, WorkingCardGetsTheFullScreenDevice) {
+    AntialiasingSetting off(0);
+    ASSERT_TRUE(app_.CreateDevice());
+    EXPECT_EQ(startError, kStartOk);
+    EXPECT_STREQ(D3d9DoubleLog(), "caps;create hw;") << "no multisampling question with it off";
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(matrixStack, nullptr);
+    EXPECT_EQ(matrixStack->Depth(), 1u);
+
+    const D3DPRESENT_PARAMETERS& p = *D3d9DoubleCreateParameters();
+    EXPECT_EQ(p.BackBufferWidth, static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_EQ(p.BackBufferHeight, static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN)));
+    EXPECT_EQ(app_.width, p.BackBufferWidth);
+    EXPECT_EQ(app_.height, p.BackBufferHeight);
+    EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(p.BackBufferCount, 1u);
+    EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_NONE);
+    EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
+    EXPECT_EQ(p.hDeviceWindow, window_);
+    EXPECT_FALSE(p.Windowed);
+    EXPECT_TRUE(p.EnableAutoDepthStencil);
+    EXPECT_EQ(p.AutoDepthStencilFormat, D3DFMT_D16);
+    EXPECT_EQ(p.FullScreen_RefreshRateInHz, 0u);
+    EXPECT_EQ(p.PresentationInterval, static_cast<UINT>(D3DPRESENT_INTERVAL_ONE));
+
+    // The way back: the device is returned to the desktop's format, windowed, then let go.
+    D3d9DoubleClearLog();
+    app_.ReleaseDevice();
+    EXPECT_STREQ(D3d9DoubleLog(), "evict;mode;reset;release device;release d3d;");
+    const D3DPRESENT_PARAMETERS& back = *D3d9DoubleResetParameters();
+    EXPECT_TRUE(back.Windowed);
+    EXPECT_EQ(back.BackBufferFormat, D3DFMT_R5G6B5);
+    EXPECT_EQ(back.BackBufferWidth, 0u);
+    EXPECT_EQ(back.BackBufferCount, 1u);
+    EXPECT_EQ(back.MultiSampleType, D3DMULTISAMPLE_NONE);
+    EXPECT_TRUE(back.EnableAutoDepthStencil);
+    EXPECT_EQ(back.AutoDepthStencilFormat, D3DFMT_D16);
+    EXPECT_EQ(D3d9DoubleDeviceReferences(), 0);
+    EXPECT_EQ(D3d9DoubleObjectReferences(), 0);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(direct3D, nullptr);
+}
+
+TEST_F(DeviceCreation, AntialiasingAsksForFourThenTwoSamples) {
+    AntialiasingSetting on(1);
+    const struct {
+        BOOL four, two;
+        D3DMULTISAMPLE_TYPE want;
+        const char* log;
+    } cases[] = {
+        {TRUE, TRUE, D3DMULTISAMPLE_4_SAMPLES, "caps;samples 4;create hw;"},
+        {FALSE, TRUE, D3DMULTISAMPLE_2_SAMPLES, "caps;samples 4;samples 2;create hw;"},
+        {FALSE, FALSE, D3DMULTISAMPLE_NONE, "caps;samples 4;samples 2;create hw;"},
+    };
+    for (const auto& c : cases) {
+        runtimeConfig.fourSamples = c.four;
+        runtimeConfig.twoSamples = c.two;
+        ASSERT_TRUE(app_.CreateDevice());
+        EXPECT_STREQ(D3d9DoubleLog(), c.log);
+        EXPECT_EQ(D3d9DoubleCreateParameters()->MultiSampleType, c.want);
+        EXPECT_EQ(D3d9DoubleCreateParameters()->MultiSampleQuality, 0u);
+        app_.ReleaseDevice();
+    }
+}
+
+TEST_F(DeviceCreation, RuntimeAnswersThatChangeTheWay) {
+    AntialiasingSetting off(0);
+    const struct {
+        const char* what;
+        HRESULT caps;
+        HRESULT hardware, software;
+        bool created;
+        int32_t error;
+        const char* log;
+    } cases[] = {
+        {"capability read fails: no shader check", D3DERR_INVALIDCALL, D3D_OK, D3D_OK, true,
+         kStartOk, "caps;create hw;"},
+        {"hardware vertex processing refused", D3D_OK, D3DERR_NOTAVAILABLE, D3D_OK, true,
+         kStartOk, "caps;create hw;create sw;"},
+        {"both refused", D3D_OK, D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY, false,
+         kStartNoDevice, "caps;create hw;create sw;"},
+    };
+    for (const auto& c : cases) {
+        runtimeConfig.capsResult = c.caps;
+        runtimeConfig.pixelShaderVersion = 0xFFFF0101;  // read only when the query succeeds
+        if (SUCCEEDED(c.caps))
+            runtimeConfig.pixelShaderVersion = 0xFFFF0200;
+        runtimeConfig.hardwareCreate = c.hardware;
+        runtimeConfig.softwareCreate = c.software;
+        startError = kStartOk;
+        EXPECT_EQ(app_.CreateDevice(), c.created) << c.what;
+        EXPECT_EQ(startError, c.error) << c.what;
+        EXPECT_STREQ(D3d9DoubleLog(), c.log) << c.what;
+        EXPECT_EQ(D3d9DoubleCreateParameters()->Windowed, FALSE) << c.what;
+        app_.ReleaseDevice();
+        EXPECT_EQ(D3d9DoubleObjectReferences(), 0) << c.what << ": the object was kept";
+    }
+}
+
+TEST_F(DeviceCreation, NoDirect3DObject) {
+    runtimeAvailable = false;
+    EXPECT_FALSE(app_.CreateDevice());
+    EXPECT_EQ(startError, kStartNoDirect3D);
+    EXPECT_STREQ(StartErrorMessage(startError), "Unable to create Direct3D object");
+}
+
+TEST_F(DeviceCreation, UnreadableDesktopModeSkipsTheReset) {
+    runtimeConfig.displayModeResult = D3DERR_INVALIDCALL;
+    ASSERT_TRUE(app_.CreateDevice());
+    D3d9DoubleClearLog();
+    app_.ReleaseDevice();
+    EXPECT_STREQ(D3d9DoubleLog(), "evict;mode;release device;release d3d;");
+}
+
+// Answers the warning box of the process it runs in with OK once it has the right text. A box
+// with another text, or none at all, ends the process with a code other than 0, so the death
+// test below sees it.
+void AcknowledgeWarning() {
+    for (int i = 0; i < 400; ++i) {
+        HWND box = FindWindowW(L"#32770", L"Warning");
+        if (box != nullptr) {
+            char text[256] = {};
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a message box's text control
+            if (std::string(text) != kOldShaderWarning)
+                ExitProcess(7);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        Sleep(25);
+    }
+    ExitProcess(9);
+}
+
+TEST_F(DeviceCreation, OldPixelShadersWarnAndEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (DWORD version : {0xFFFF0104u, 0xFFFF0000u}) {
+        runtimeConfig.pixelShaderVersion = version;
+        EXPECT_EXIT(
+            {
+                std::thread(AcknowledgeWarning).detach();
+                app_.CreateDevice();
+            },
+            ::testing::ExitedWithCode(0), "")
+            << std::hex << version;
+    }
+}
+
+}  // namespace

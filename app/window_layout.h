@@ -1,0 +1,56 @@
+// Where the full-screen windows of a saver run go, and when mouse movement ends the run.
+// Pure decisions, kept apart from the window code so they can be checked with tables of cases.
+//
+// Displays are described as the shell finds them at start: one record per display device (at
+// most nine), in the system's order, each either on the desktop with its rectangle in desktop
+// coordinates (the primary display's rectangle starts at (0, 0)) or not on the desktop at all.
+//
+// Layout: the first window covers the primary screen, (0, 0) to its width and height. The
+// second covers the first other display that is on the desktop, on that display's own
+// rectangle, wherever it lies (left of, above, right of or below the primary). Devices that are
+// not on the desktop are passed over, so they never cost an attached display its window. At most
+// two windows are made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ScreenRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+inline bool operator==(const ScreenRect& a, const ScreenRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+struct DisplayArea {
+    bool onDesktop = false;
+    ScreenRect rect;
+};
+
+constexpr size_t kMaxSaverWindows = 2;
+
+struct SaverWindowPlan {
+    size_t count = 0;                         // windows to make, 0 to 2
+    ScreenRect rects[kMaxSaverWindows];       // their rectangles, the primary's first
+    size_t displayIndex[kMaxSaverWindows] = {};  // the record each window belongs to
+};
+
+// The windows for `count` display records and a primary screen of the given size. No window
+// when no display is on the desktop.
+SaverWindowPlan PlanSaverWindows(const DisplayArea* displays, size_t count, int32_t primaryWidth,
+                                 int32_t primaryHeight);
+
+// The mouse-movement rule of a run that ends on mouse movement. `last` is the last position
+// seen ((-1, -1) before the first), `moves` the count of changed positions so far. A position
+// equal to the last one changes nothing; any other is stored and counted. True when the count
+// has passed five, that is on the sixth changed position and every one after it.
+struct MousePosition {
+    int32_t x = -1;
+    int32_t y = -1;
+};
+
+bool CountMouseMove(MousePosition* last, uint32_t* moves, int16_t x, int16_t y);

@@ -1,0 +1,230 @@
+// The windows of a run: the displays found at start, the window or windows each mode needs,
+// and the window procedure with its input rules and the preview picture.
+#include <vector>
+
+#include "app/orbsaver.h"
+#include "app/start_error.h"
+#include "app/window_layout.h"
+
+namespace {
+
+constexpr int kIconId = 101;
+// The preview picture: the stub carries its own copy under another number.
+#if defined(QUORVANE_STUB)
+constexpr int kPreviewBitmapId = 246;
+#else
+constexpr int kPreviewBitmapId = 247;
+#endif
+constexpr LONG kPreviewWidth = 152;
+constexpr LONG kPreviewHeight = 112;
+// A preview host this wide or wider is a big preview: the cursor is hidden over it.
+constexpr LONG kBigPreviewWidth = 300;
+constexpr WPARAM kPowerSuspend = 4;  // PBT_APMSUSPEND
+
+constexpr wchar_t kSaverClass[] = L"OrbSaverClass";
+constexpr wchar_t kPreviewClass[] = L"OrbSaverClass2";
+constexpr wchar_t kTestClass[] = L"OrbSaverClass3";
+
+// Shared by both full-screen windows: the last mouse position seen by either.
+MousePosition lastMousePosition;
+
+const wchar_t* ClassNameFor(RunMode mode) {
+    switch (mode) {
+    case RunMode::Saver:
+        return kSaverClass;
+    case RunMode::Preview:
+        return kPreviewClass;
+    default:
+        return kTestClass;
+    }
+}
+
+bool RegisterWindowClass(HINSTANCE instance, RunMode mode) {
+    WNDCLASSW windowClass = {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = StaticWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconId));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = ClassNameFor(mode);
+    return RegisterClassW(&windowClass) != 0;
+}
+
+// Stretches bitmap 247 over the whole client area, without keeping its aspect ratio. The
+// picture is read through a fixed 24-bit form so its stored palette does not matter.
+void DrawPreviewPicture(HWND window, HDC dc, HINSTANCE instance) {
+    RECT client;
+    GetClientRect(window, &client);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kPreviewWidth;
+    info.bmiHeader.biHeight = kPreviewHeight;  // bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+
+    HBITMAP picture = LoadBitmapW(instance, MAKEINTRESOURCEW(kPreviewBitmapId));
+    if (picture == nullptr)
+        return;
+    const size_t rowBytes = (kPreviewWidth * 3 + 3) & ~3u;
+    std::vector<uint8_t> pixels(rowBytes * kPreviewHeight);
+    const int rows = GetDIBits(dc, picture, 0, kPreviewHeight, pixels.data(), &info,
+                               DIB_RGB_COLORS);
+    DeleteObject(picture);
+    if (rows < kPreviewHeight)
+        return;
+    // Copy source pixels as they are: no blending of the rows or columns a reduction drops.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, 0, client.right - client.left, client.bottom - client.top, 0, 0,
+                  kPreviewWidth, kPreviewHeight, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+}  // namespace
+
+void OrbSaver::EnumerateMonitors() {
+    monitorCount = 0;
+    DISPLAY_DEVICEW device = {};
+    device.cb = sizeof device;
+    for (DWORD index = 0; EnumDisplayDevicesW(nullptr, index, &device, 0); ++index) {
+        const DWORD state = device.StateFlags;
+        device.cb = sizeof device;
+        if (state & DISPLAY_DEVICE_MIRRORING_DRIVER)
+            continue;
+        MonitorRecord& record = monitors[monitorCount];
+        record = MonitorRecord{};
+        record.monitor = nullptr;
+        if (state & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) {
+            DEVMODEW mode = {};
+            mode.dmSize = sizeof mode;
+            if (EnumDisplaySettingsW(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode)) {
+                const bool primary = (state & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+                const LONG left = primary ? 0 : mode.dmPosition.x;
+                const LONG top = primary ? 0 : mode.dmPosition.y;
+                record.desktopRect = RECT{left, top, left + static_cast<LONG>(mode.dmPelsWidth),
+                                          top + static_cast<LONG>(mode.dmPelsHeight)};
+                record.monitor = MonitorFromRect(&record.desktopRect, MONITOR_DEFAULTTONULL);
+            }
+        }
+        if (++monitorCount == kMaxMonitors)
+            break;
+    }
+}
+
+bool OrbSaver::CreateWindows() {
+    windowsReady = true;
+#if !defined(QUORVANE_STUB)
+    ResetStateCache();
+    if (runMode == RunMode::Saver) {
+        width = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
+        height = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
+    }
+#endif
+    RegisterWindowClass(instance, runMode);
+    rendering = false;
+
+    switch (runMode) {
+    case RunMode::Preview: {
+        RECT host;
+        GetClientRect(parentWindow, &host);
+        if (host.right - host.left >= kBigPreviewWidth)
+            ShowCursor(FALSE);
+        mainWindow = CreateWindowExW(0, kPreviewClass, L"Quorvane Screensaver Preview",
+                                     WS_CHILD | WS_VISIBLE, 0, 0, host.right - host.left,
+                                     host.bottom - host.top, parentWindow, nullptr, instance,
+                                     this);
+        break;
+    }
+    case RunMode::Test: {
+        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+        RECT frame{50, 50, 650, 450};  // a 600 x 400 client area at (50, 50)
+        AdjustWindowRect(&frame, style, FALSE);
+        mainWindow = CreateWindowExW(0, kTestClass, L"Quorvane Screensaver Test",
+                                     style | WS_VISIBLE, frame.left, frame.top,
+                                     frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                     nullptr, instance, this);
+        break;
+    }
+    case RunMode::Saver: {
+#if defined(QUORVANE_STUB)
+        // The main program, started by the stub, makes the full-screen windows.
+        break;
+#endif
+        rendering = true;
+        mainWindow = nullptr;
+        DisplayArea displays[kMaxMonitors];
+        for (uint32_t i = 0; i < monitorCount; ++i) {
+            const RECT& r = monitors[i].desktopRect;
+            displays[i].onDesktop = monitors[i].monitor != nullptr;
+            displays[i].rect = ScreenRect{r.left, r.top, r.right, r.bottom};
+        }
+        const SaverWindowPlan plan = PlanSaverWindows(
+            displays, monitorCount, static_cast<int32_t>(width), static_cast<int32_t>(height));
+        for (size_t i = 0; i < plan.count; ++i) {
+            const ScreenRect& r = plan.rects[i];
+            HWND window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, L"Quorvane Screensaver",
+                                          WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                          r.bottom - r.top, mainWindow, nullptr, instance, this);
+            monitors[plan.displayIndex[i]].window = window;
+            if (window == nullptr)
+                return false;
+            if (mainWindow == nullptr)
+                mainWindow = window;
+        }
+        ShowCursor(FALSE);
+        break;
+    }
+    default:
+        break;
+    }
+    return mainWindow != nullptr;
+}
+
+LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        if (runMode == RunMode::Preview && !initFailed && !rendering && dc != nullptr)
+            DrawPreviewPicture(window, dc, instance);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_CLOSE:
+        // A full-screen run ends by input only.
+        if (runMode != RunMode::Saver)
+            DestroyWindow(window);
+        return 0;
+    case WM_SETCURSOR:
+        if (runMode == RunMode::Saver) {
+            SetCursor(nullptr);
+            return 1;
+        }
+        return 0;
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        Stop();
+        return 0;
+    case WM_SYSCOMMAND:
+        // Close, move, screen saver, monitor power: none of them may disturb a run.
+        return 0;
+    case WM_MOUSEMOVE:
+        if (runMode == RunMode::Saver && exitOnMouse && startError != kStartNoDirect3D) {
+            const auto x = static_cast<int16_t>(LOWORD(lParam));
+            const auto y = static_cast<int16_t>(HIWORD(lParam));
+            if (CountMouseMove(&lastMousePosition, &mouseMoveCount, x, y))
+                Stop();
+        }
+        return 0;
+    case WM_POWERBROADCAST:
+        if (wParam == kPowerSuspend)
+            Stop();
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,148 @@
+// The settings dialog of the main program: the Win32 side of OrbSaver::ShowSettingsDialog and
+// OrbSaver::SettingsDialogProc. The decisions (what the controls show, what OK stores, where the
+// window goes) are in settings/dialog_logic.h; this file only moves values between the store,
+// the controls and the screen. One modal dialog at a time, on the process's only thread.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <d3d9.h>
+
+#include "app/direct3d_runtime.h"
+#include "app/open_link.h"
+#include "app/orbsaver.h"
+#include "settings/dialog_logic.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+// The "PlayMusic" number while the dialog is open, toggled with the "Play music" check box
+// rather than read from it, so OK stores exactly what the clicks made of the opening value.
+int32_t musicState = 0;
+
+bool IsChecked(HWND dialog, int id) {
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+void SetChecked(HWND dialog, int id, bool checked) {
+    CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// Asks the default adapter whether it can multisample; the check box stays as the template has
+// it (enabled) when no Direct3D object can be made.
+void TestAntialiasing(HWND dialog) {
+    if (direct3DCreate9 == nullptr) {
+        return;
+    }
+    IDirect3D9* direct3D = direct3DCreate9(D3D_SDK_VERSION);
+    if (direct3D == nullptr) {
+        return;
+    }
+    auto supports = [direct3D](D3DMULTISAMPLE_TYPE samples) {
+        return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
+                                                              D3DFMT_D16, FALSE, samples, nullptr));
+    };
+    // Four samples are asked for only when two are not available.
+    const bool twoSamples = supports(D3DMULTISAMPLE_2_SAMPLES);
+    const bool fourSamples = !twoSamples && supports(D3DMULTISAMPLE_4_SAMPLES);
+    EnableWindow(GetDlgItem(dialog, kAntialiasingCheckBox),
+                 AntialiasingAvailable(twoSamples, fourSamples));
+    direct3D->Release();
+}
+
+void ShowStoredValues(HWND dialog) {
+    const DialogStartValues start =
+        StartingValues(GetSettingInt(kSettingsSection, kSettingExitOnMouse, 0),
+                       GetSettingInt(kSettingsSection, kSettingUseFsaa, 0),
+                       GetSettingInt(kSettingsSection, kSettingPlayMusic, 0),
+                       GetSettingInt(kSettingsSection, kSettingVolume, 50));
+    SetChecked(dialog, kExitOnMouseCheckBox, start.exitOnMouseChecked);
+    SetChecked(dialog, kAntialiasingCheckBox, start.antialiasingChecked);
+    TestAntialiasing(dialog);
+    musicState = start.musicState;
+    SetChecked(dialog, kPlayMusicCheckBox, start.playMusicChecked);
+    SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_SETRANGEMIN, TRUE, kVolumeMinimum);
+    SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_SETRANGEMAX, TRUE, kVolumeMaximum);
+    SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_SETPOS, TRUE, start.volume);
+}
+
+// Centres the window on the primary screen and cuts off the empty lower part of the template.
+void PlaceWindow(HWND dialog) {
+    RECT outer = {};
+    GetWindowRect(dialog, &outer);
+    const DialogPlacement place =
+        PlaceDialog(outer.right - outer.left, outer.bottom - outer.top,
+                    GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    MoveWindow(dialog, place.x, place.y, place.width, place.height, TRUE);
+}
+
+void ShowPicture(HWND dialog, HINSTANCE instance) {
+    HANDLE picture = LoadImageW(instance, MAKEINTRESOURCEW(kDialogPictureBitmap), IMAGE_BITMAP, 0,
+                                0, LR_DEFAULTCOLOR);
+    SendDlgItemMessageW(dialog, kPictureControl, STM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(picture));
+}
+
+void StoreValues(HWND dialog) {
+    const int32_t position =
+        static_cast<int32_t>(SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_GETPOS, 0, 0));
+    const StoredDialogValues values =
+        ValuesToStore(IsChecked(dialog, kExitOnMouseCheckBox),
+                      IsChecked(dialog, kAntialiasingCheckBox), musicState, position);
+    SetSettingInt(kSettingsSection, kSettingPlayMusic, values.playMusic);
+    SetSettingInt(kSettingsSection, kSettingExitOnMouse, values.exitOnMouse);
+    SetSettingInt(kSettingsSection, kSettingUseFsaa, values.useFsaa);
+    SetSettingInt(kSettingsSection, kSettingVolume, values.volume);
+}
+
+HINSTANCE ProgramModule(HINSTANCE instance) {
+    return instance != nullptr ? instance : GetModuleHandleW(nullptr);
+}
+
+}  // namespace
+
+// Answers 0 to every message, WM_INITDIALOG included: the focus is given here, not by the
+// dialog manager.
+INT_PTR OrbSaver::SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            BringToFront(dialog);
+            ShowStoredValues(dialog);
+            PlaceWindow(dialog);
+            ShowPicture(dialog, ProgramModule(instance));
+            break;
+        case WM_COMMAND: {
+            const uint16_t id = LOWORD(wParam);
+            const DialogAction action = ActionForCommand(id);
+            switch (action) {
+                case DialogAction::OpenHomePage:
+                    OpenLink(HomePageFor(russianUi));
+                    EndDialog(dialog, EndCodeFor(action, id));
+                    break;
+                case DialogAction::Save:
+                    StoreValues(dialog);
+                    EndDialog(dialog, EndCodeFor(action, id));
+                    break;
+                case DialogAction::Close:
+                    EndDialog(dialog, EndCodeFor(action, id));
+                    break;
+                case DialogAction::ToggleMusic:
+                    musicState = ToggleMusicState(musicState);
+                    break;
+                case DialogAction::None:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+INT_PTR OrbSaver::ShowSettingsDialog() {
+    // The track bar's window class comes from the common controls library.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    return DialogBoxParamW(ProgramModule(instance), MAKEINTRESOURCEW(DialogTemplateFor(russianUi)),
+                           nullptr, StaticDialogProc, 0);
+}

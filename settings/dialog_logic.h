@@ -1,0 +1,93 @@
+// The decisions of the settings dialog, kept apart from the Win32 calls so they can be tested
+// natively: which template and home page to use, how stored numbers map to the controls and
+// back, the music state and its toggle, the antialiasing rule and where the window goes.
+//
+// Units and ranges: control and template ids are the resource ids of the dialog script
+// (resources/dialogs.rc); placement is in screen pixels; "Volume" is a percentage 0..100; the
+// music state is the "PlayMusic" number (0 plays, 1 is silent).
+//
+// Lifecycle: stateless functions. The dialog reads the store once when it opens
+// (StartingValues), keeps the music state while it is open (ToggleMusicState on every click of
+// "Play music") and builds the numbers to store only when OK is pressed (ValuesToStore).
+#pragma once
+
+#include <cstdint>
+
+// Template and bitmap resources.
+constexpr uint16_t kEnglishDialogTemplate = 101;
+constexpr uint16_t kRussianDialogTemplate = 323;
+constexpr uint16_t kDialogPictureBitmap = 110;
+
+// Control ids shared by both templates.
+constexpr uint16_t kHomePageButton = 1000;
+constexpr uint16_t kOkButton = 1007;
+constexpr uint16_t kCancelButton = 1009;
+constexpr uint16_t kPlayMusicCheckBox = 1015;
+constexpr uint16_t kVolumeTrackBar = 1035;
+constexpr uint16_t kExitOnMouseCheckBox = 1036;
+constexpr uint16_t kPictureControl = 1045;
+constexpr uint16_t kAntialiasingCheckBox = 1051;
+// The command the dialog manager sends for Escape and the close box.
+constexpr uint16_t kCancelCommand = 2;
+
+constexpr int32_t kVolumeMinimum = 0;
+constexpr int32_t kVolumeMaximum = 100;
+
+// Everything below the controls is cut off the window once it is placed: the templates are
+// taller than their contents.
+constexpr int32_t kDialogHeightCut = 130;
+
+uint16_t DialogTemplateFor(bool russianUi);
+const char* HomePageFor(bool russianUi);
+
+// What the controls show when the dialog opens, from the four stored numbers.
+struct DialogStartValues {
+    bool exitOnMouseChecked;
+    bool antialiasingChecked;
+    int32_t musicState;  // always 0 or 1, so toggling keeps it in step with the check box
+    bool playMusicChecked;
+    int32_t volume;  // within kVolumeMinimum..kVolumeMaximum
+};
+DialogStartValues StartingValues(int32_t exitOnMouse, int32_t useFsaa, int32_t playMusic,
+                                 int32_t volume);
+
+// A click of "Play music": 0 <-> 1.
+int32_t ToggleMusicState(int32_t musicState);
+
+// The numbers OK stores, from the controls and the music state.
+struct StoredDialogValues {
+    int32_t exitOnMouse;
+    int32_t useFsaa;
+    int32_t playMusic;
+    int32_t volume;
+};
+StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingChecked,
+                                 int32_t musicState, int32_t volumePosition);
+
+// The antialiasing check box is usable when the default adapter can multisample a full-screen
+// 16-bit depth surface with 2 samples, or failing that with 4.
+bool AntialiasingAvailable(bool twoSamples, bool fourSamples);
+
+// Where the dialog goes: centred on the primary screen by its full size (integer division,
+// truncating), its width kept and its height cut by kDialogHeightCut (never below 0).
+struct DialogPlacement {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+DialogPlacement PlaceDialog(int32_t windowWidth, int32_t windowHeight, int32_t screenWidth,
+                            int32_t screenHeight);
+
+// What a command from a control does.
+enum class DialogAction {
+    None,          // any other control
+    OpenHomePage,  // open the home page, end with 0, store nothing
+    Save,          // store the values, end with the OK id
+    Close,         // end with the command's id, store nothing
+    ToggleMusic,   // flip the music state
+};
+DialogAction ActionForCommand(uint16_t controlId);
+
+// The end code of the dialog for an ending action (Save, Close, OpenHomePage).
+intptr_t EndCodeFor(DialogAction action, uint16_t controlId);

@@ -1,0 +1,141 @@
+#include "settings/dialog_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "app/links.h"
+
+namespace {
+
+TEST(DialogLogic, LanguageChoosesTemplateAndHomePage) {
+    EXPECT_EQ(DialogTemplateFor(false), 101);
+    EXPECT_EQ(DialogTemplateFor(true), 323);
+    EXPECT_EQ(std::string(HomePageFor(false)), kHomePage);
+    EXPECT_EQ(std::string(HomePageFor(true)), kHomePageRussian);
+}
+
+TEST(DialogLogic, StoredNumbersToControls) {
+    const struct {
+        int32_t exitOnMouse, useFsaa, playMusic, volume;
+        bool exitChecked, fsaaChecked;
+        int32_t musicState;
+        bool playChecked;
+        int32_t shownVolume;
+    } cases[] = {
+        // Never opened before: the store's defaults.
+        {0, 0, 0, 50, false, false, 0, true, 50},
+        {1, 1, 1, 0, true, true, 1, false, 0},
+        {0, 1, 0, 100, false, true, 0, true, 100},
+        // Numbers set by hand: any non-zero is on, any non-zero "PlayMusic" is silent, and the
+        // volume is brought into the bar's range.
+        {-3, 7, 5, 101, true, true, 1, false, 100},
+        {0, 0, -1, -20, false, false, 1, false, 0},
+        {0, 0, INT32_MIN, INT32_MAX, false, false, 1, false, 100},
+    };
+    for (const auto& c : cases) {
+        const DialogStartValues v = StartingValues(c.exitOnMouse, c.useFsaa, c.playMusic, c.volume);
+        SCOPED_TRACE(testing::Message()
+                     << c.exitOnMouse << " " << c.useFsaa << " " << c.playMusic << " " << c.volume);
+        EXPECT_EQ(v.exitOnMouseChecked, c.exitChecked);
+        EXPECT_EQ(v.antialiasingChecked, c.fsaaChecked);
+        EXPECT_EQ(v.musicState, c.musicState);
+        EXPECT_EQ(v.playMusicChecked, c.playChecked);
+        EXPECT_EQ(v.volume, c.shownVolume);
+    }
+}
+
+// The music state is the stored "PlayMusic" number; clicking "Play music" n times then OK
+// stores the opening number flipped n times, and the check box always agrees with it.
+TEST(DialogLogic, MusicClicksThenOk) {
+    const struct {
+        int32_t stored;
+        int clicks;
+        int32_t expected;
+    } cases[] = {
+        {1, 1, 0}, {0, 1, 1}, {1, 2, 1}, {0, 2, 0}, {0, 0, 0}, {5, 1, 0}, {5, 2, 1}, {0, 7, 1},
+    };
+    for (const auto& c : cases) {
+        DialogStartValues v = StartingValues(0, 0, c.stored, 50);
+        bool checked = v.playMusicChecked;
+        int32_t state = v.musicState;
+        for (int i = 0; i < c.clicks; ++i) {
+            state = ToggleMusicState(state);
+            checked = !checked;
+            EXPECT_EQ(checked, state == 0) << "check box and music state drifted apart";
+        }
+        EXPECT_EQ(ValuesToStore(false, false, state, 50).playMusic, c.expected)
+            << c.stored << " after " << c.clicks << " clicks";
+    }
+}
+
+TEST(DialogLogic, ControlsToStoredNumbers) {
+    const StoredDialogValues a = ValuesToStore(true, false, 1, 0);
+    EXPECT_EQ(a.exitOnMouse, 1);
+    EXPECT_EQ(a.useFsaa, 0);
+    EXPECT_EQ(a.playMusic, 1);
+    EXPECT_EQ(a.volume, 0);
+    const StoredDialogValues b = ValuesToStore(false, true, 0, 73);
+    EXPECT_EQ(b.exitOnMouse, 0);
+    EXPECT_EQ(b.useFsaa, 1);
+    EXPECT_EQ(b.playMusic, 0);
+    EXPECT_EQ(b.volume, 73);
+}
+
+TEST(DialogLogic, AntialiasingNeedsTwoOrFourSamples) {
+    EXPECT_TRUE(AntialiasingAvailable(true, true));
+    EXPECT_TRUE(AntialiasingAvailable(true, false));
+    EXPECT_TRUE(AntialiasingAvailable(false, true));
+    EXPECT_FALSE(AntialiasingAvailable(false, false));
+}
+
+TEST(DialogLogic, PlacementCentresByFullSizeThenCuts) {
+    const struct {
+        int32_t w, h, screenW, screenH;
+        DialogPlacement expected;
+    } cases[] = {
+        {600, 400, 1280, 720, {340, 160, 600, 270}},
+        // Odd leftovers round down; y is centred on the uncut height.
+        {601, 401, 1280, 720, {339, 159, 601, 271}},
+        {561, 367, 1024, 768, {231, 200, 561, 237}},
+        // Larger than the screen: the division truncates, so -1 / 2 is 0 and -3 / 2 is -1.
+        {1281, 723, 1280, 720, {0, -1, 1281, 593}},
+        // Shorter than the cut: the height stops at 0.
+        {100, 100, 800, 600, {350, 250, 100, 0}},
+        {100, 130, 800, 600, {350, 235, 100, 0}},
+    };
+    for (const auto& c : cases) {
+        const DialogPlacement p = PlaceDialog(c.w, c.h, c.screenW, c.screenH);
+        SCOPED_TRACE(testing::Message()
+                     << c.w << "x" << c.h << " on " << c.screenW << "x" << c.screenH);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+    }
+}
+
+TEST(DialogLogic, CommandsTable) {
+    const struct {
+        uint16_t id;
+        DialogAction action;
+        intptr_t endCode;
+    } cases[] = {
+        {1000, DialogAction::OpenHomePage, 0},
+        {1007, DialogAction::Save, 1007},
+        {1009, DialogAction::Close, 1009},
+        {2, DialogAction::Close, 2},
+        {1015, DialogAction::ToggleMusic, 0},
+        {1036, DialogAction::None, 0},
+        {1051, DialogAction::None, 0},
+        {1035, DialogAction::None, 0},
+        {1, DialogAction::None, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ActionForCommand(c.id), c.action) << c.id;
+        EXPECT_EQ(EndCodeFor(ActionForCommand(c.id), c.id), c.endCode) << c.id;
+    }
+}
+
+}  // namespace

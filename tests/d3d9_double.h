@@ -1,0 +1,47 @@
+// Test support: a recording double of the Direct3D 9 object and its device, for code that must
+// take its decisions from what the runtime answers (capabilities, multisampling, device creation
+// with hardware then software vertex processing, the return to the desktop). The double answers
+// as configured and writes every call it gets into a log, in order, one entry per call:
+//   "caps", "samples 4", "create hw", "create sw", "mode", "evict", "reset", "release device",
+//   "release d3d", and "unexpected" for any method the double does not model.
+// It keeps the presentation parameters of the last CreateDevice and Reset. Not thread-safe; one
+// double at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <d3d9.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct D3d9DoubleConfig {
+    HRESULT capsResult;       // answer of GetDeviceCaps
+    DWORD pixelShaderVersion; // reported when GetDeviceCaps succeeds
+    BOOL twoSamples;          // CheckDeviceMultiSampleType answers for 2 samples
+    BOOL fourSamples;         // ... and for 4
+    HRESULT hardwareCreate;   // CreateDevice with hardware vertex processing
+    HRESULT softwareCreate;   // ... with software vertex processing
+    HRESULT displayModeResult;
+    D3DFORMAT desktopFormat;  // reported when GetAdapterDisplayMode succeeds
+} D3d9DoubleConfig;
+
+// A new double with one reference; the log starts empty.
+IDirect3D9* D3d9DoubleCreate(const D3d9DoubleConfig* config);
+
+// The calls so far, each followed by ';'.
+const char* D3d9DoubleLog(void);
+void D3d9DoubleClearLog(void);
+
+// The parameters of the last CreateDevice and of the last Reset (zeroed before any).
+const D3DPRESENT_PARAMETERS* D3d9DoubleCreateParameters(void);
+const D3DPRESENT_PARAMETERS* D3d9DoubleResetParameters(void);
+
+// References still held on the object and on its device (0 once released, -1 if never made).
+LONG D3d9DoubleObjectReferences(void);
+LONG D3d9DoubleDeviceReferences(void);
+
+#ifdef __cplusplus
+}
+#endif

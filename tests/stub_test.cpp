@@ -1,0 +1,95 @@
+// The stub program (Quorvane.scr) under Wine: a full-screen run starts the main program from the
+// system directory and lasts exactly as long as it; the other modes are its own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/program_runner.h"
+
+namespace {
+
+using quorvane_test::kQuickMs;
+using quorvane_test::Program;
+using quorvane_test::ProgramPath;
+using quorvane_test::PumpFor;
+
+constexpr wchar_t kStub[] = L"Quorvane.scr";
+
+std::wstring InstalledMainProgram() {
+    wchar_t directory[MAX_PATH] = {};
+    GetSystemDirectoryW(directory, MAX_PATH);
+    return std::wstring(directory) + L"\\Quorvane.exe";
+}
+
+// Puts the freshly built main program where the stub expects it, and takes it away again.
+class InstalledMain {
+public:
+    InstalledMain() : path_(InstalledMainProgram()) {
+        installed_ = CopyFileW(ProgramPath().c_str(), path_.c_str(), FALSE) != 0;
+    }
+    ~InstalledMain() { DeleteFileW(path_.c_str()); }
+    bool installed() const { return installed_; }
+
+private:
+    std::wstring path_;
+    bool installed_ = false;
+};
+
+// The full-screen window of a process other than `notOf`.
+HWND WaitForShowWindow(DWORD notOf) {
+    for (DWORD waited = 0; waited < kQuickMs; waited += 50) {
+        HWND window = FindWindowW(L"OrbSaverClass", L"Quorvane Screensaver");
+        DWORD owner = 0;
+        if (window != nullptr && GetWindowThreadProcessId(window, &owner) && owner != notOf)
+            return window;
+        PumpFor(50);
+    }
+    return nullptr;
+}
+
+TEST(Stub, FullScreenRunStartsTheMainProgramAndWaitsForIt) {
+    InstalledMain main;
+    ASSERT_TRUE(main.installed()) << "could not copy Quorvane.exe into the system directory";
+    Program stub(L"/s", kStub);
+    ASSERT_TRUE(stub.started());
+    HWND show = WaitForShowWindow(stub.id());
+    ASSERT_NE(show, nullptr) << "the main program's run did not appear";
+    PumpFor(1000);
+    EXPECT_TRUE(stub.Running()) << "the stub did not wait for the main program";
+
+    // A second start of the stub while the run is on screen gives way at once.
+    Program second(L"/c", kStub);
+    ASSERT_TRUE(second.WaitForEnd(kQuickMs));
+    EXPECT_EQ(second.ExitCode(), 0u);
+
+    PostMessageW(show, WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_TRUE(stub.WaitForEnd(kQuickMs)) << "the stub outlived the main program";
+    EXPECT_EQ(stub.ExitCode(), 0u);
+}
+
+TEST(Stub, MissingMainProgramEndsQuietly) {
+    DeleteFileW(InstalledMainProgram().c_str());
+    for (const wchar_t* arguments : {L"/s", L""}) {
+        Program stub(arguments, kStub);
+        ASSERT_TRUE(stub.WaitForEnd(kQuickMs)) << arguments;
+        EXPECT_EQ(stub.ExitCode(), 0u) << arguments;
+        EXPECT_EQ(stub.WaitForWindow(L"#32770", nullptr, 500), nullptr) << "a message appeared";
+    }
+}
+
+TEST(Stub, SettingsAndPreviewAreItsOwn) {
+    Program settings(L"/c", kStub);
+    HWND dialog = settings.WaitForWindow(L"#32770", L"Quorvane v1.0");
+    ASSERT_NE(dialog, nullptr) << "the stub showed no settings dialog";
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(settings.WaitForEnd(kQuickMs));
+    EXPECT_EQ(settings.ExitCode(), 0u);
+
+    Program test(L"/t", kStub);
+    ASSERT_TRUE(test.WaitForEnd(kQuickMs));
+    EXPECT_EQ(test.ExitCode(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Tests of the asset generator: the sphere mesh's layout, and a small run of the whole generator
+// read back through the project's own readers (sizes, formats, mip counts, seams, unit normals,
+// determinism).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "gfx/bmp.h"
+#include "gfx/image.h"
+#include "gfx/xfile.h"
+#include "tools/assets/generator.h"
+#include "tools/assets/palette.h"
+#include "tools/assets/planet_maps.h"
+#include "tools/assets/sphere_mesh.h"
+
+namespace {
+
+using assets::kSphereRings;
+using assets::kSphereSegments;
+using assets::kSphereTriangles;
+
+Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+TEST(SphereMesh, CountsNormalsAndWinding) {
+    XMesh mesh = assets::MakeSphereMesh(100.0f);
+    ASSERT_EQ(kSphereTriangles, 16128u);
+    ASSERT_EQ(mesh.indices.size(), 3u * 16128);
+    ASSERT_EQ(mesh.positions.size(), 48384u);  // no vertex is shared
+    for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+        const Vector3& a = mesh.positions[mesh.indices[t]];
+        const Vector3& b = mesh.positions[mesh.indices[t + 1]];
+        const Vector3& c = mesh.positions[mesh.indices[t + 2]];
+        // Clockwise seen from outside in a left-handed view: (b - a) x (c - a) points outwards.
+        Vector3 face = Vec3Cross(Sub(b, a), Sub(c, a));
+        Vector3 center = {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
+        ASSERT_GT(Vec3Dot(face, center), 0.0f) << "triangle " << t / 3;
+    }
+    for (size_t k = 0; k < mesh.positions.size(); ++k) {
+        const Vector3& p = mesh.positions[k];
+        const Vector3& n = mesh.normals[k];
+        ASSERT_NEAR(Vec3Length(p), 100.0f, 1e-3f);
+        ASSERT_NEAR(n.x * 100.0f, p.x, 1e-3f);
+        ASSERT_NEAR(n.y * 100.0f, p.y, 1e-3f);
+        ASSERT_NEAR(n.z * 100.0f, p.z, 1e-3f);
+    }
+}
+
+TEST(SphereMesh, TextureCoordinatesFollowTheFormulaAndTheSeamEndsAtOne) {
+    XMesh mesh = assets::MakeSphereMesh(1.0f);
+    const double pi = 3.14159265358979323846;
+    size_t seamEnds = 0;
+    for (size_t k = 0; k < mesh.positions.size(); ++k) {
+        const Vector3& p = mesh.positions[k];
+        const TexCoord& t = mesh.texcoords[k];
+        EXPECT_NEAR(t.v, std::acos(std::fmax(-1.0, std::fmin(1.0, p.y))) / pi, 1e-5);
+        if (std::fabs(p.y) == 1.0f) {
+            continue;  // the poles: the formula has no value there
+        }
+        double u = std::fmod(std::atan2(p.z, p.x) * 180.0 / pi - 90.0 + 720.0, 360.0) / 360.0;
+        if (t.u == 1.0f) {
+            ++seamEnds;
+            EXPECT_TRUE(u < 1e-5 || u > 1.0 - 1e-5) << k;
+        } else {
+            EXPECT_NEAR(t.u, u, 1e-5) << k;
+        }
+    }
+    // Each triangle of the last segment reaches u = 1: two corners of every band quad, one of
+    // each fan triangle and two of each band triangle's pair.
+    EXPECT_EQ(seamEnds, 2u * 1 + 3u * (kSphereRings - 2));
+    for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+        float lo = 1.0f, hi = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            lo = std::fmin(lo, mesh.texcoords[mesh.indices[t + c]].u);
+            hi = std::fmax(hi, mesh.texcoords[mesh.indices[t + c]].u);
+        }
+        ASSERT_LE(hi - lo, 1.0f / kSphereSegments + 1e-6f) << "triangle " << t / 3 << " wraps";
+    }
+}
+
+// One small run of the whole generator, shared by the tests below.
+class GeneratedAssets : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        assets::GeneratorOptions options;
+        options.mapWidth = 256;
+        options.mapHeight = 128;
+        std::vector<assets::GeneratedFile> list;
+        ok_ = assets::GenerateAssets(options, list, error_);
+        files_ = new std::map<std::string, std::vector<uint8_t>>;
+        for (auto& file : list) {
+            (*files_)[file.name] = std::move(file.bytes);
+        }
+    }
+    static void TearDownTestSuite() { delete files_; }
+
+    static const std::vector<uint8_t>& File(const std::string& name) { return (*files_)[name]; }
+    static gfx::Image Decode(const std::string& name) {
+        gfx::Image image;
+        const std::vector<uint8_t>& bytes = File(name);
+        EXPECT_EQ(gfx::DecodeImageFile(bytes.data(), bytes.size(), image), gfx::ImageStatus::Ok)
+            << name;
+        return image;
+    }
+
+    static bool ok_;
+    static std::string error_;
+    static std::map<std::string, std::vector<uint8_t>>* files_;
+};
+bool GeneratedAssets::ok_ = false;
+std::string GeneratedAssets::error_;
+std::map<std::string, std::vector<uint8_t>>* GeneratedAssets::files_ = nullptr;
+
+TEST_F(GeneratedAssets, EveryFileReadsBackWithItsSizeFormatAndLevels) {
+    ASSERT_TRUE(ok_) << error_;
+    struct Expect {
+        std::string name;
+        gfx::PixelFormat format;
+        uint32_t width, height, levels;
+    };
+    const uint32_t full = gfx::FullMipCount(256, 128);
+    std::vector<Expect> table = {
+        {"planet_color.dds", gfx::PixelFormat::Bc3, 256, 128, full},
+        {"planet_normal.dds", gfx::PixelFormat::Bc1, 256, 128, full},
+        {"sky.dds", gfx::PixelFormat::Bc1, 256, 128, 1},
+        {"halo.dds", gfx::PixelFormat::Bc3, 256, 256, 9},
+        {"rays_long.jpg", gfx::PixelFormat::Rgba8, 512, 512, 1},
+        {"rays_short.jpg", gfx::PixelFormat::Rgba8, 256, 256, 1},
+        {"sun.jpg", gfx::PixelFormat::Rgba8, 128, 128, 1},
+        {"splash.jpg", gfx::PixelFormat::Rgba8, 512, 512, 1},
+        {"bar.jpg", gfx::PixelFormat::Rgba8, 256, 16, 1},
+        {"preview.bmp", gfx::PixelFormat::Rgba8, 152, 112, 1},
+        {"dialog.bmp", gfx::PixelFormat::Rgba8, 240, 170, 1},
+    };
+    for (int id = 380; id <= 395; ++id) {
+        table.push_back({"flare_" + std::to_string(id) + ".bmp", gfx::PixelFormat::Rgba8, 128, 128, 1});
+    }
+    EXPECT_EQ(files_->size(), assets::AssetFileNames().size());
+    for (const Expect& e : table) {
+        SCOPED_TRACE(e.name);
+        gfx::Image image = Decode(e.name);
+        EXPECT_EQ(image.format, e.format);
+        EXPECT_EQ(image.Width(), e.width);
+        EXPECT_EQ(image.Height(), e.height);
+        EXPECT_EQ(image.levels.size(), e.levels);
+        const std::vector<uint8_t>& bytes = File(e.name);
+        if (bytes[0] == 'B') {
+            EXPECT_EQ(bytes[28], 8) << "8-bit paletted";
+        }
+    }
+    for (const char* name : {"planet.x", "sky.x"}) {
+        const std::vector<uint8_t>& bytes = File(name);
+        ASSERT_GE(bytes.size(), 16u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), "xof 0303bzip0032");
+        XMesh mesh;
+        ASSERT_EQ(ReadXFile(bytes.data(), bytes.size(), mesh), XFileStatus::Ok) << name;
+        EXPECT_EQ(mesh.indices.size(), 3u * 16128);
+        EXPECT_EQ(mesh.positions.size(), 48384u);
+        const Matrix identity = MatrixIdentity();
+        EXPECT_EQ(std::memcmp(&mesh.transform, &identity, sizeof(Matrix)), 0);
+    }
+    const std::vector<uint8_t>& icon = File("quorvane.ico");
+    ASSERT_GE(icon.size(), 6u + 4 * 16);
+    EXPECT_EQ(icon[2] | icon[3] << 8, 1);  // an icon
+    EXPECT_EQ(icon[4] | icon[5] << 8, 4);  // 16, 32, 48, 256
+}
+
+TEST_F(GeneratedAssets, TwoRunsGiveIdenticalBytes) {
+    ASSERT_TRUE(ok_) << error_;
+    assets::GeneratorOptions options;
+    options.mapWidth = 256;
+    options.mapHeight = 128;
+    std::vector<assets::GeneratedFile> again;
+    std::string error;
+    ASSERT_TRUE(assets::GenerateAssets(options, again, error)) << error;
+    for (const assets::GeneratedFile& file : again) {
+        EXPECT_TRUE(file.bytes == File(file.name)) << file.name << " differs between runs";
+    }
+}
+
+// Mean absolute difference of two columns of an Rgba8 level, colour channels only.
+double ColumnDifference(const gfx::ImageLevel& level, uint32_t a, uint32_t b) {
+    double sum = 0.0;
+    for (uint32_t y = 0; y < level.height; ++y) {
+        for (int c = 0; c < 3; ++c) {
+            sum += std::abs(level.bytes[(size_t(y) * level.width + a) * 4 + c] -
+                            level.bytes[(size_t(y) * level.width + b) * 4 + c]);
+        }
+    }
+    return sum / (level.height * 3.0);
+}
+
+TEST_F(GeneratedAssets, MapsContinueAcrossTheSeam) {
+    ASSERT_TRUE(ok_) << error_;
+    for (const char* name : {"planet_color.dds", "planet_normal.dds", "sky.dds"}) {
+        SCOPED_TRACE(name);
+        gfx::Image image = Decode(name);
+        gfx::ImageLevel top = gfx::DecodeLevelToRgba(image.format, image.levels[0]);
+        uint32_t w = top.width;
+        double typical = 0.0;
+        for (uint32_t x = 1; x + 1 < w; ++x) {
+            typical += ColumnDifference(top, x, x + 1);
+        }
+        typical /= (w - 2);
+        // Column W-1 is the western neighbour of column 0: no larger step than anywhere else.
+        EXPECT_LE(ColumnDifference(top, w - 1, 0), 2.0 * typical + 1.0);
+    }
+}
+
+TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
+    assets::PlanetMaps maps = assets::MakePlanetMaps(256, 128);
+    double worst = 0.0;
+    int agree = 0, disagree = 0;
+    for (uint32_t y = 1; y + 1 < maps.height; ++y) {
+        for (uint32_t x = 0; x < maps.width; ++x) {
+            const uint8_t* t = &maps.normal.bytes[(size_t(y) * maps.width + x) * 4];
+            double n[3];
+            for (int c = 0; c < 3; ++c) {
+                n[c] = t[c] / 255.0 * 2.0 - 1.0;
+            }
+            ASSERT_EQ(t[3], 255);
+            ASSERT_GT(n[2], 0.0);
+            worst = std::fmax(worst, std::fabs(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) - 1));
+            // Relief rising towards +u (east) tilts the normal towards -x.
+            uint32_t right = (x + 1) % maps.width, left = (x + maps.width - 1) % maps.width;
+            float rise = maps.relief[size_t(y) * maps.width + right] -
+                         maps.relief[size_t(y) * maps.width + left];
+            if (std::fabs(rise) > 0.05f && std::fabs(n[0]) > 0.02) {
+                (rise > 0) == (n[0] < 0) ? ++agree : ++disagree;
+            }
+        }
+    }
+    EXPECT_LT(worst, 0.015);  // 8-bit rounding only
+    EXPECT_GT(agree, 100);
+    EXPECT_EQ(disagree, 0);
+}
+
+TEST(Palette, KeepsFewColoursExactlyAndApproximatesGradientsClosely) {
+    gfx::ImageLevel few = gfx::MakeLevel(gfx::PixelFormat::Rgba8, 16, 16);
+    for (size_t k = 0; k < 256; ++k) {
+        few.bytes[k * 4] = static_cast<uint8_t>(k);
+        few.bytes[k * 4 + 1] = static_cast<uint8_t>(255 - k);
+        few.bytes[k * 4 + 2] = static_cast<uint8_t>(k * 7);
+    }
+    gfx::PalettedPicture exact = assets::QuantizeToPalette(few);
+    ASSERT_EQ(exact.palette.size(), 256u);
+    for (size_t k = 0; k < 256; ++k) {
+        const auto& c = exact.palette[exact.indices[k]];
+        ASSERT_EQ(c[0], few.bytes[k * 4]);
+        ASSERT_EQ(c[1], few.bytes[k * 4 + 1]);
+        ASSERT_EQ(c[2], few.bytes[k * 4 + 2]);
+    }
+    // A smooth two-axis gradient of 4096 colours.
+    gfx::ImageLevel smooth = gfx::MakeLevel(gfx::PixelFormat::Rgba8, 64, 64);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            uint8_t* t = &smooth.bytes[(size_t(y) * 64 + x) * 4];
+            t[0] = static_cast<uint8_t>(x * 4), t[1] = static_cast<uint8_t>(y * 4), t[2] = 128;
+        }
+    }
+    gfx::PalettedPicture reduced = assets::QuantizeToPalette(smooth);
+    ASSERT_LE(reduced.palette.size(), 256u);
+    int worst = 0;
+    for (size_t k = 0; k < 64 * 64; ++k) {
+        const auto& c = reduced.palette[reduced.indices[k]];
+        for (int ch = 0; ch < 3; ++ch) {
+            worst = std::max(worst, std::abs(int(c[ch]) - int(smooth.bytes[k * 4 + ch])));
+        }
+    }
+    EXPECT_LE(worst, 12);  // 16 x 16 cells over a 256 x 256 range: about 8 per step
+}
+
+}  // namespace

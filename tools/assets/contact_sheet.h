@@ -1,0 +1,20 @@
+// The contact sheet: one PNG showing every generated file, decoded back through the project's own
+// readers (so it shows what ships), scaled into a labelled grid for review.
+//
+// The large maps are shown at 512 x 256 (the colour map twice: colour, and its cloud-weight alpha
+// as grey), other pictures at up to 256 texels a side over a dark ground (the halo and the icon
+// blended by their alpha over a checkerboard), the meshes as a small shaded render of their
+// front faces with a checker of their texture coordinates, the icon's small images side by side.
+//
+// Lifecycle: a function run by the generator's --contact-sheet mode after the files are written.
+#pragma once
+
+#include <string>
+
+namespace assets {
+
+// Reads the generated files from `folder` and writes the sheet to `pngPath`. False with a message
+// when a file is missing or does not read back.
+bool WriteContactSheet(const std::string& folder, const std::string& pngPath, std::string& error);
+
+}  // namespace assets

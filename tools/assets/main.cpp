@@ -1,0 +1,72 @@
+// quorvane-assets: writes every picture and mesh the programs carry into a folder.
+//
+//   quorvane-assets [--verbose] OUTPUT_DIR
+//       makes the files (see generator.h) and writes them into OUTPUT_DIR, which must exist;
+//       --verbose prints each file's size and the time spent on it, and the total.
+//   quorvane-assets --contact-sheet PNG_PATH FOLDER
+//       reads the files back from FOLDER and writes a labelled review sheet.
+// Exit status 0 on success, 1 on any failure (with a message on stderr).
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/assets/contact_sheet.h"
+#include "tools/assets/generator.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: quorvane-assets [--verbose] OUTPUT_DIR\n"
+                 "       quorvane-assets --contact-sheet PNG_PATH FOLDER\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "--contact-sheet") {
+        std::string error;
+        if (!assets::WriteContactSheet(args[2], args[1], error)) {
+            std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    bool verbose = false;
+    if (!args.empty() && args[0] == "--verbose") {
+        verbose = true;
+        args.erase(args.begin());
+    }
+    if (args.size() != 1) {
+        return Usage();
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::vector<assets::GeneratedFile> files;
+    std::string error;
+    if (!assets::GenerateAssets(assets::GeneratorOptions{}, files, error)) {
+        std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
+        return 1;
+    }
+    for (const assets::GeneratedFile& file : files) {
+        std::string path = args[0] + "/" + file.name;
+        std::ofstream out(path, std::ios::binary);
+        if (!out.write(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size())) {
+            std::fprintf(stderr, "quorvane-assets: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        if (verbose) {
+            std::printf("%-20s %10zu bytes %7.2f s\n", file.name.c_str(), file.bytes.size(),
+                        file.seconds);
+        }
+    }
+    if (verbose) {
+        double total =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%zu files in %.2f s\n", files.size(), total);
+    }
+    return 0;
+}

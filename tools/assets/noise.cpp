@@ -1,0 +1,93 @@
+#include "tools/assets/noise.h"
+
+#include <cmath>
+
+namespace assets {
+
+Vec3f Normalized(Vec3f v) {
+    float length = std::sqrt(Dot(v, v));
+    if (length <= 0.0f) {
+        return {0.0f, 0.0f, 0.0f};
+    }
+    return v * (1.0f / length);
+}
+
+uint64_t SeededRandom::Next() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double SeededRandom::Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+
+NoiseField::NoiseField(uint64_t seed) {
+    SeededRandom random(seed);
+    for (int i = 0; i < 256; ++i) {
+        perm_[i] = static_cast<uint8_t>(i);
+    }
+    for (int i = 255; i > 0; --i) {
+        int j = static_cast<int>(random.Next() % static_cast<uint64_t>(i + 1));
+        std::swap(perm_[i], perm_[j]);
+    }
+    for (int i = 0; i < 256; ++i) {
+        perm_[256 + i] = perm_[i];
+    }
+}
+
+// One of twelve edge directions of a cube, picked by the low bits of the hash: the classic choice
+// that keeps the noise free of axis-aligned streaks.
+float NoiseField::Grad(int hash, float x, float y, float z) const {
+    switch (hash & 15) {
+        case 0: case 12: return x + y;
+        case 1: case 14: return -x + y;
+        case 2: return x - y;
+        case 3: return -x - y;
+        case 4: return x + z;
+        case 5: return -x + z;
+        case 6: return x - z;
+        case 7: return -x - z;
+        case 8: return y + z;
+        case 9: case 13: return -y + z;
+        case 10: return y - z;
+        default: return -y - z;
+    }
+}
+
+static inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+static inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+float NoiseField::Gradient(Vec3f p) const {
+    float fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
+    int ix = static_cast<int>(fx) & 255, iy = static_cast<int>(fy) & 255,
+        iz = static_cast<int>(fz) & 255;
+    float x = p.x - fx, y = p.y - fy, z = p.z - fz;
+    float u = Fade(x), v = Fade(y), w = Fade(z);
+    int a = perm_[ix] + iy, aa = perm_[a] + iz, ab = perm_[a + 1] + iz;
+    int b = perm_[ix + 1] + iy, ba = perm_[b] + iz, bb = perm_[b + 1] + iz;
+    float x0 = Lerp(Grad(perm_[aa], x, y, z), Grad(perm_[ba], x - 1, y, z), u);
+    float x1 = Lerp(Grad(perm_[ab], x, y - 1, z), Grad(perm_[bb], x - 1, y - 1, z), u);
+    float x2 = Lerp(Grad(perm_[aa + 1], x, y, z - 1), Grad(perm_[ba + 1], x - 1, y, z - 1), u);
+    float x3 =
+        Lerp(Grad(perm_[ab + 1], x, y - 1, z - 1), Grad(perm_[bb + 1], x - 1, y - 1, z - 1), u);
+    return Lerp(Lerp(x0, x1, v), Lerp(x2, x3, v), w);
+}
+
+float NoiseField::Fbm(Vec3f p, int octaves, float gain) const {
+    float sum = 0.0f, weight = 1.0f;
+    for (int i = 0; i < octaves; ++i) {
+        sum += weight * Gradient(p);
+        // The odd scale factor keeps lattice points of successive octaves from lining up.
+        p = p * 2.03f + Vec3f{17.1f, 5.3f, 11.7f};
+        weight *= gain;
+    }
+    return sum;
+}
+
+Vec3f NoiseField::FbmVector(Vec3f p, int octaves, float gain) const {
+    return {Fbm(p, octaves, gain), Fbm(p + Vec3f{31.4f, 47.2f, 12.9f}, octaves, gain),
+            Fbm(p + Vec3f{73.1f, 19.8f, 55.3f}, octaves, gain)};
+}
+
+}  // namespace assets
