@@ -11,10 +11,6 @@
 #include "app/start_error.h"
 #include "settings/settings_store.h"
 
-IDirect3D9* direct3D = nullptr;
-IDirect3DDevice9* device = nullptr;
-MatrixStack* matrixStack = nullptr;
-
 namespace {
 
 constexpr UINT kSdkVersion = 32;  // D3D_SDK_VERSION of the runtime the program was made for

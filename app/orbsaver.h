@@ -22,12 +22,14 @@
 #include "app/run_mode.h"
 #if !defined(QUORVANE_STUB)
 #include "scene/flight.h"
+#include "scene/state_cache.h"
 #include "scene/timeline.h"
 #endif
 
 class CSky;
 class CPlanet;
 class CSunFlare;
+struct IDirect3DTexture9;
 
 // One display device found at start.
 struct MonitorRecord {
@@ -71,6 +73,16 @@ public:
     void ReleaseDevice();
     void ResetStateCache();
     bool BuildScene();
+#if !defined(QUORVANE_STUB)
+    // The render-state cache's setters: out-of-range numbers are dropped, a value the cache holds
+    // is not sent again, a value the device refuses is not remembered.
+    void SetRenderStateCached(uint32_t state, uint32_t value);
+    void SetSamplerStateCached(uint32_t stage, uint32_t type, uint32_t value);
+    void SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value);
+    void SetSkyProjection(uint16_t sceneWidth, uint16_t sceneHeight);
+    // One loading screen: step 6 (empty bar) down to 0 (full bar), presented.
+    void DrawLoadingProgress(int step);
+#endif
     void SetProjection(uint16_t sceneWidth, uint16_t sceneHeight);
     void DestroyScene();
     void RenderFrame(double factor);
@@ -97,6 +109,12 @@ public:
     CSunFlare* sunFlare = nullptr;
     SceneTimeline timeline;
     float fadeLevel = 1.0f;
+    StateCache stateCache;
+    // The scene's size as the projection last stored it; the frame routine passes it again.
+    uint16_t sceneWidth = 0;
+    uint16_t sceneHeight = 1;
+    IDirect3DTexture9* splashTexture = nullptr;
+    IDirect3DTexture9* barTexture = nullptr;
 #endif
     CRITICAL_SECTION frameLock = {};
 

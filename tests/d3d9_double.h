@@ -42,6 +42,26 @@ const D3DPRESENT_PARAMETERS* D3d9DoubleResetParameters(void);
 LONG D3d9DoubleObjectReferences(void);
 LONG D3d9DoubleDeviceReferences(void);
 
+// The device's drawing side, for the scene driver: it answers the cooperative-level test as
+// set, accepts every state, transform and draw, makes vertex buffers and textures in process
+// memory (textures of any size and format, lockable level by level), and counts. A draw
+// records the colour of vertex 0 of the vertex buffer bound to stream 0 (0 when none is).
+// Methods it does not model answer E_NOTIMPL and are counted as unexpected.
+typedef struct D3d9DoubleCounts {
+    int clears, beginScenes, endScenes, presents;
+    int draws;                 // DrawPrimitive and DrawIndexedPrimitive
+    int renderStates, samplerStates, stageStates, transforms, textures;
+    int unexpected;
+    DWORD lastDrawColour;      // colour of vertex 0 at the last DrawPrimitive
+    int presentsAtFirstDraw;   // Present calls made before the first DrawPrimitive
+} D3d9DoubleCounts;
+
+void D3d9DoubleSetCooperativeLevel(HRESULT result);
+const D3d9DoubleCounts* D3d9DoubleDeviceCounts(void);
+void D3d9DoubleResetCounts(void);
+// The device itself, without going through the object (for tests that drive drawing code).
+IDirect3DDevice9* D3d9DoubleDevice(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -54,7 +54,11 @@ HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
     for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
         FindBox find = {processId, nullptr};
         EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&find));
-        if (find.box != nullptr) {
+        // The box exists a moment before its caption and text are filled in.
+        wchar_t title[8] = {};
+        wchar_t text[8] = {};
+        if (find.box != nullptr && GetWindowTextW(find.box, title, 8) > 0 &&
+            GetDlgItemTextW(find.box, 0xFFFF, text, 8) > 0) {
             return find.box;
         }
         Sleep(100);

@@ -20,6 +20,9 @@ constexpr wchar_t kSaverClass[] = L"OrbSaverClass";
 constexpr wchar_t kSaverTitle[] = L"Quorvane Screensaver";
 // Long enough for a message posted to the run to have been handled had it ended the run.
 constexpr DWORD kSettleMs = 1500;
+// A full-screen run loads its whole scene before it reads input, which under Wine on a busy
+// machine can take a while.
+constexpr DWORD kRunEndMs = 120000;
 
 // Sets "ExitOnMouse" for the programs this test starts and puts the old value back afterwards.
 class ExitOnMouseSetting {
@@ -41,11 +44,26 @@ private:
     bool had_;
 };
 
-// A saver run with its full-screen window on screen.
+// True once the run's thread answers messages, that is once its scene is loaded and its frame
+// loop runs; before that, input would only queue up.
+bool WaitUntilAnswering(HWND window, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 250) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 250, &result) != 0)
+            return true;
+        PumpFor(10);
+    }
+    return false;
+}
+
+// A saver run with its full-screen window on screen and its frame loop running.
 struct SaverRun {
-    SaverRun() : program(L"/s"), window(program.WaitForWindow(kSaverClass, kSaverTitle)) {}
+    SaverRun() : program(L"/s"), window(program.WaitForWindow(kSaverClass, kSaverTitle)) {
+        answering = window != nullptr && WaitUntilAnswering(window, kRunEndMs);
+    }
     Program program;
     HWND window;
+    bool answering = false;
 };
 
 TEST(SaverRun, CoversTheScreenHidesTheCursorAndEndsOnAKey) {
@@ -54,6 +72,7 @@ TEST(SaverRun, CoversTheScreenHidesTheCursorAndEndsOnAKey) {
     EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &before);
     SaverRun run;
     ASSERT_NE(run.window, nullptr) << "no full-screen window";
+    ASSERT_TRUE(run.answering) << "the run never reached its frame loop";
     RECT rect;
     GetWindowRect(run.window, &rect);
     EXPECT_EQ(rect.left, 0);
@@ -68,7 +87,7 @@ TEST(SaverRun, CoversTheScreenHidesTheCursorAndEndsOnAKey) {
               1);
 
     PostMessageW(run.window, WM_KEYDOWN, VK_SPACE, 0);
-    ASSERT_TRUE(run.program.WaitForEnd(kQuickMs)) << "a key did not end the run";
+    ASSERT_TRUE(run.program.WaitForEnd(kRunEndMs)) << "a key did not end the run";
     EXPECT_EQ(run.program.ExitCode(), 0u);
 
     // The full-screen device has handed the display back as the desktop had it.
@@ -84,6 +103,7 @@ TEST(SaverRun, InputThatMustNotEndTheRun) {
     ExitOnMouseSetting mouseOff(0);
     SaverRun run;
     ASSERT_NE(run.window, nullptr);
+    ASSERT_TRUE(run.answering);
     const struct {
         UINT message;
         WPARAM wParam;
@@ -107,7 +127,7 @@ TEST(SaverRun, InputThatMustNotEndTheRun) {
     ASSERT_TRUE(run.program.Running()) << "ignored input ended the run";
     EXPECT_TRUE(IsWindowVisible(run.window));
     PostMessageW(run.window, WM_KEYDOWN, VK_ESCAPE, 0);
-    ASSERT_TRUE(run.program.WaitForEnd(kQuickMs));
+    ASSERT_TRUE(run.program.WaitForEnd(kRunEndMs));
     EXPECT_EQ(run.program.ExitCode(), 0u);
 }
 
@@ -124,8 +144,9 @@ TEST(SaverRun, ClicksAndSuspendEndTheRun) {
     for (const auto& e : enders) {
         SaverRun run;
         ASSERT_NE(run.window, nullptr) << e.what;
+        ASSERT_TRUE(run.answering) << e.what;
         PostMessageW(run.window, e.message, e.wParam, MAKELPARAM(5, 5));
-        ASSERT_TRUE(run.program.WaitForEnd(kQuickMs)) << e.what << " did not end the run";
+        ASSERT_TRUE(run.program.WaitForEnd(kRunEndMs)) << e.what << " did not end the run";
         EXPECT_EQ(run.program.ExitCode(), 0u) << e.what;
     }
 }
@@ -134,19 +155,21 @@ TEST(SaverRun, SixthChangedMousePositionEndsTheRunWhenAsked) {
     ExitOnMouseSetting mouseOn(1);
     SaverRun run;
     ASSERT_NE(run.window, nullptr);
+    ASSERT_TRUE(run.answering);
     const POINT positions[] = {{1, 1}, {1, 1}, {2, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 1}};
     for (const POINT& p : positions)
         PostMessageW(run.window, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
     PumpFor(kSettleMs);
     ASSERT_TRUE(run.program.Running()) << "five changed positions ended the run";
     PostMessageW(run.window, WM_MOUSEMOVE, 0, MAKELPARAM(6, 1));
-    ASSERT_TRUE(run.program.WaitForEnd(kQuickMs)) << "the sixth changed position did not end it";
+    ASSERT_TRUE(run.program.WaitForEnd(kRunEndMs)) << "the sixth changed position did not end it";
     EXPECT_EQ(run.program.ExitCode(), 0u);
 }
 
 TEST(SaverRun, SecondStartBringsTheRuningShowUpAndEnds) {
     SaverRun run;
     ASSERT_NE(run.window, nullptr);
+    ASSERT_TRUE(run.answering);
     for (const wchar_t* arguments : {L"/s", L"/c", L"/p 1234"}) {
         Program second(arguments);
         ASSERT_TRUE(second.WaitForEnd(kQuickMs)) << arguments;
@@ -154,7 +177,7 @@ TEST(SaverRun, SecondStartBringsTheRuningShowUpAndEnds) {
         EXPECT_TRUE(run.program.Running()) << arguments;
     }
     PostMessageW(run.window, WM_KEYDOWN, VK_RETURN, 0);
-    ASSERT_TRUE(run.program.WaitForEnd(kQuickMs));
+    ASSERT_TRUE(run.program.WaitForEnd(kRunEndMs));
 }
 
 // A host window standing in for the preview box of the screen-saver settings.

@@ -16,6 +16,8 @@ using quorvane_test::ProgramPath;
 using quorvane_test::PumpFor;
 
 constexpr wchar_t kStub[] = L"Quorvane.scr";
+// The main program's full-screen run loads its whole scene before it reads input.
+constexpr DWORD kRunEndMs = 120000;
 
 std::wstring InstalledMainProgram() {
     wchar_t directory[MAX_PATH] = {};
@@ -65,7 +67,7 @@ TEST(Stub, FullScreenRunStartsTheMainProgramAndWaitsForIt) {
     EXPECT_EQ(second.ExitCode(), 0u);
 
     PostMessageW(show, WM_KEYDOWN, VK_SPACE, 0);
-    ASSERT_TRUE(stub.WaitForEnd(kQuickMs)) << "the stub outlived the main program";
+    ASSERT_TRUE(stub.WaitForEnd(kRunEndMs)) << "the stub outlived the main program";
     EXPECT_EQ(stub.ExitCode(), 0u);
 }
 

@@ -9,7 +9,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 win_build=$(cd "$1" && pwd)
-seconds=${2:-${QUORVANE_RUN_SECONDS:-20}}
+seconds=${2:-${QUORVANE_RUN_SECONDS:-40}}
 program="$win_build/bin/Quorvane.exe"
 out=${QUORVANE_RUN_OUT:-$root/out/run}
 

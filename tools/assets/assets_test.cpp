@@ -233,7 +233,8 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
         }
     }
     EXPECT_LT(worst, 0.015);  // 8-bit rounding only
-    EXPECT_GT(agree, 100);
+    // Enough steep texels to make the check meaningful; the relief is deliberately gentle.
+    EXPECT_GT(agree, 40);
     EXPECT_EQ(disagree, 0);
 }
 

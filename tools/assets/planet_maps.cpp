@@ -267,7 +267,7 @@ Vec3f TurnAboutAxis(Vec3f p, float angle) {
 float JetOffset(float latitudeDegrees) {
     float l = latitudeDegrees * kDegree;
     return 0.40f * std::sin(l * 23.0f + 0.7f) + 0.22f * std::sin(l * 41.0f + 2.1f) +
-           0.12f * std::sin(l * 67.0f + 4.0f);
+           0.06f * std::sin(l * 67.0f + 4.0f);
 }
 
 // Latitude bands of high haze (degrees: centre, half-width).
@@ -296,8 +296,9 @@ struct PlanetField {
         const Vec3f a = TurnAboutAxis(s, JetOffset(lat0));
         const Vec3f broad = Stretch(a, 5.0f, 2.6f);
         const float qx = warp.Fbm(broad, 3), qy = warp.Fbm(broad + Vec3f{31.4f, 47.2f, 12.9f}, 3);
-        // Finer turbulence fed by the meanders and sheared further: long smooth filaments.
-        const Vec3f b = TurnAboutAxis(s, 1.2f * JetOffset(lat0 + 2.0f * qy));
+        // Finer turbulence fed by the meanders, with half the shear: its top octave would
+        // otherwise be sheared into lines thinner than a texel. Long smooth filaments.
+        const Vec3f b = TurnAboutAxis(s, 0.5f * JetOffset(lat0 + 2.0f * qy));
         const Vec3f fine = Stretch(b, 16.0f, 7.0f) + Vec3f{qx, qy, -qx} * 1.4f;
         const float rx = warp.Fbm(fine, 3, 0.45f);
         const float ry = warp.Fbm(fine + Vec3f{73.1f, 19.8f, 55.3f}, 3, 0.45f);
@@ -310,9 +311,11 @@ struct PlanetField {
         const float churn = SmoothStep(-0.45f, 0.45f, detail.Fbm(Stretch(a, 2.0f, 2.2f), 2));
         const float amount =
             (0.5f + 2.4f * turbulence) * (0.55f + 0.7f * churn) * (1.0f + 0.6f * polar);
-        // Where the bands are turbulent the finest stage folds the edges over into curls.
+        // Where the bands are turbulent the finest stage folds the edges over into curls. It is
+        // sampled unsheared (the shear reaches it through rx, ry): at this frequency the jets'
+        // shear would draw lines thinner than a texel.
         const float curls =
-            turbulence * warp.Fbm(Stretch(b, 42.0f, 20.0f) + Vec3f{rx, ry, qy} * 2.2f, 2, 0.5f);
+            turbulence * warp.Fbm(Stretch(s, 42.0f, 20.0f) + Vec3f{rx, ry, qy} * 2.2f, 2, 0.5f);
         const float lat = lat0 + amount * (0.8f * qx + 1.3f * rx) + polar * 1.6f * eddies +
                           0.8f * (ry * qy) + 0.8f * curls * (0.4f + 0.6f * churn);
         // The relief follows only the broad flow, so the normal map stays gentle.

@@ -6,12 +6,17 @@
 // +x towards +z (see sphere_mesh.h). Every field is evaluated on the unit sphere at that
 // direction, so the maps wrap seamlessly in u and do not pinch at the poles.
 //
-// The field: latitude bands of varied width and hue (a fixed, seeded table), their edges made
-// turbulent by two stages of domain warping with noise stretched along longitude, a few oval
-// storms that swirl the field around them, and fine streaks. Cloud weight is non-zero in a few
-// latitude bands with soft edges, broken up by noise.
+// The field: latitude bands of varied width and two hues each (a fixed, seeded table), their
+// edges made turbulent by stages of domain warping with noise stretched along longitude and
+// sheared by alternating zonal jets (the noise is sampled on the sphere turned about the polar
+// axis by a latitude-dependent angle), so edges lean into chevrons and festoons and fine detail
+// becomes smooth filaments. A great oval, a few larger ovals and strings of small white ones
+// swirl the field around them; the poles are darker, bluer and broken into finer eddies. Cloud
+// weight is non-zero in a few latitude bands with soft edges, broken up along the same flow.
 //
-// Normal map: central differences of the height field along east (+u) and north (-v) in
+// Normal map: the height field follows the bands and storms through the broad flow only and is
+// softened by a small binomial blur (wrapping in u), so the relief is gentle; then central
+// differences of it along east (+u) and north (-v) in
 // distances on the unit sphere, n = normalise(-s dh/deast, -s dh/dnorth, 1), packed as
 // (n + 1) / 2 with alpha 255. Tangent space: x along increasing u, y = x cross outward normal
 // (north), z the outward normal, as the planet's vertex program builds its frame.

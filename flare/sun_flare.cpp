@@ -1,0 +1,231 @@
+#include "flare/sun_flare.h"
+
+#include <cstddef>
+
+#include "app/device.h"
+#include "flare/flare_table.h"
+#include "gfx/texture.h"
+#include "scene/scene_objects.h"
+
+static_assert(sizeof(FlareVertex) == sizeof(QuadVertex), "one vertex layout for both buffers");
+static_assert(offsetof(FlareVertex, colour) == offsetof(QuadVertex, colour), "colour at 12");
+static_assert(offsetof(FlareVertex, u) == offsetof(QuadVertex, u), "texture at 16");
+static_assert(sizeof(Matrix) == sizeof(D3DMATRIX), "the stack's matrices go to the device as is");
+
+namespace {
+
+constexpr UINT kQuadBytes = kQuadCorners * sizeof(FlareVertex);  // 128: four strip corners
+constexpr UINT kStride = sizeof(FlareVertex);
+
+// The element texture resources, in load order, and the slot each fills.
+struct ElementResource {
+    int id;
+    int slot;
+};
+constexpr ElementResource kElementResources[CSunFlare::kElementTextureCount] = {
+    {380, 6},  {381, 7},  {382, 8}, {383, 9}, {384, 10}, {385, 11}, {386, 12}, {387, 13},
+    {388, 14}, {389, 15}, {390, 0}, {391, 1}, {392, 2},  {393, 3},  {394, 4},  {395, 5},
+};
+
+// The program's own module, where the pictures travel as RCDATA.
+HMODULE ProgramModule() {
+    return GetModuleHandleW(nullptr);
+}
+
+IDirect3DTexture9* LoadTexture(int id, DWORD mipFilter) {
+    IDirect3DTexture9* texture = nullptr;
+    CreateTextureFromResource(device, ProgramModule(), id, kTextureDefault, kTextureDefault,
+                              kTextureDefault, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, kTextureDefault,
+                              mipFilter, &texture);
+    return texture;
+}
+
+template <typename T>
+void ReleaseIfPresent(T*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+void SetWorldFromStack() {
+    device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&matrixStack->Top()));
+}
+
+// Texture x diffuse for colour and alpha on stage 0, blended additively by alpha.
+void SetAdditiveQuadStates() {
+    device->SetFVF(kQuadVertexFormat);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
+}  // namespace
+
+CSunFlare::CSunFlare() = default;
+
+bool CSunFlare::Init() {
+    BuildFlareTable();
+    haloTexture = LoadTexture(360, kFilterPoint);
+    thinRaysTexture = LoadTexture(361, kFilterPoint);
+    thickRaysTexture = LoadTexture(362, kFilterPoint);
+    sunDiscTexture = LoadTexture(363, kFilterPoint);
+    for (const ElementResource& element : kElementResources) {
+        elementTextures[element.slot] = LoadTexture(element.id, kFilterTriangle);
+    }
+    device->CreateVertexBuffer(kQuadBytes, 0, kQuadVertexFormat, D3DPOOL_SYSTEMMEM, &elementBuffer,
+                               nullptr);
+    return true;
+}
+
+void CSunFlare::Release() {
+    ReleaseIfPresent(elementBuffer);
+    ReleaseIfPresent(haloTexture);
+    ReleaseIfPresent(sunDiscTexture);
+    ReleaseIfPresent(thickRaysTexture);
+    ReleaseIfPresent(thinRaysTexture);
+    for (int slot = 6; slot < kElementTextureCount; ++slot) {
+        ReleaseIfPresent(elementTextures[slot]);
+    }
+    for (int slot = 0; slot < 6; ++slot) {
+        ReleaseIfPresent(elementTextures[slot]);
+    }
+}
+
+IDirect3DTexture9* CSunFlare::GlowTextureFor(GlowTexture texture) const {
+    switch (texture) {
+        case GlowTexture::Halo:
+            return haloTexture;
+        case GlowTexture::ThickRays:
+            return thickRaysTexture;
+        case GlowTexture::ThinRays:
+            return thinRaysTexture;
+        case GlowTexture::SunDisc:
+            return sunDiscTexture;
+        case GlowTexture::Starburst6:
+            return elementTextures[6];
+        case GlowTexture::Starburst9:
+            return elementTextures[9];
+        case GlowTexture::Starburst14:
+            return elementTextures[14];
+    }
+    return nullptr;
+}
+
+bool CSunFlare::DrawGlow(const GlowDraw& draw, const GlowFades& fades, const Vector3& viewAxis) {
+    const GlowQuad quad = ResolveGlowDraw(draw, fades);
+    if (!draw.reuse) {
+        void* corners = nullptr;
+        if (quadBuffer == nullptr || FAILED(quadBuffer->Lock(0, kQuadBytes, &corners, 0))) {
+            return false;
+        }
+        WriteBillboardQuad(static_cast<FlareVertex*>(corners), quad.radius, billboardUp,
+                           billboardLeft, quad.colour);
+        quadBuffer->Unlock();
+    }
+    device->SetTexture(0, GlowTextureFor(draw.texture));
+    device->SetStreamSource(0, quadBuffer, 0, kStride);
+    device->SetFVF(kQuadVertexFormat);
+    // Spin about the viewing axis, then move to the sun.
+    matrixStack->Push();
+    matrixStack->RotateAxisLocal(viewAxis, quad.spin);
+    matrixStack->Translate(sunPosition.x, sunPosition.y, sunPosition.z);
+    SetWorldFromStack();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    matrixStack->Pop();
+    return true;
+}
+
+void CSunFlare::Draw(SunFlareParams params) {
+    if (device == nullptr || matrixStack == nullptr) {
+        return;
+    }
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    const SunView view = ComputeSunView(params.sunAngle, viewFrame.eye, viewFrame.lookAt);
+    sunPosition = view.sunPosition;
+
+    SetAdditiveQuadStates();
+    billboardUp = viewFrame.up;
+    billboardLeft = BillboardLeft(viewFrame.back, viewFrame.up);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+
+    const GlowFades fades{params.glowScale, view.haloFactor, view.sunVisibility,
+                          ResidualGlow(view.sunVisibility), view.spinBase};
+    if (view.sunVisibility > 0.0f) {
+        // Rays and halo over everything, so they spill across the limb.
+        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        for (int i = 0; i < kGroupASunDiscFirst; ++i) {
+            if (!DrawGlow(kGroupA[i], fades, params.viewAxis)) {
+                return;
+            }
+        }
+        // The disc pair only where something nearer (the planet) has been drawn.
+        device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+        for (int i = kGroupASunDiscFirst; i < kGroupACount; ++i) {
+            if (!DrawGlow(kGroupA[i], fades, params.viewAxis)) {
+                return;
+            }
+        }
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    } else {
+        // Group B needs the ordinary depth test; a frame that ended early inside group A may
+        // have left the inverted one behind.
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    }
+    // The corona, hidden wherever the planet lies in front.
+    for (const GlowDraw& draw : kGroupB) {
+        if (!DrawGlow(draw, fades, params.viewAxis)) {
+            return;
+        }
+    }
+
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    const float intensity = FlareIntensity(view.flareFactor, view.cosView);
+    if (intensity > kFlareThreshold) {
+        DrawElements(intensity, view.flareCentre, view.flareAxis);
+    }
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+void CSunFlare::DrawElements(float intensity, const Vector3& centre, const Vector3& axis) {
+    device->SetFVF(kQuadVertexFormat);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (int row = 0; row < flareElementCount && row < kFlareTableSize; ++row) {
+        const FlareElement& element = flareTable[row];
+        const FlareElementQuad quad = ComputeFlareElementQuad(element, intensity, centre, axis);
+        const bool slotValid = element.slot >= 0 && element.slot < kElementTextureCount;
+        device->SetTexture(0, slotValid ? elementTextures[element.slot] : nullptr);
+        DrawQuad(quad.radius, quad.centre.x, quad.centre.y, quad.centre.z, quad.colour);
+    }
+}
+
+void CSunFlare::DrawQuad(float radius, float x, float y, float z, D3DCOLOR colour) {
+    if (elementBuffer == nullptr) {
+        return;
+    }
+    void* corners = nullptr;
+    if (FAILED(elementBuffer->Lock(0, kQuadBytes, &corners, 0))) {
+        return;
+    }
+    WriteBillboardQuad(static_cast<FlareVertex*>(corners), radius, billboardUp, billboardLeft,
+                       colour);
+    elementBuffer->Unlock();
+    device->SetStreamSource(0, elementBuffer, 0, kStride);
+    device->SetFVF(kQuadVertexFormat);
+    matrixStack->Push();
+    matrixStack->Translate(x, y, z);
+    SetWorldFromStack();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    matrixStack->Pop();
+}

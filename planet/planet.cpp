@@ -1,0 +1,260 @@
+#include "planet/planet.h"
+
+#include <cmath>
+
+#include "app/device.h"
+#include "gfx/shader_resource.h"
+#include "gfx/texture.h"
+#include "scene/scene_objects.h"
+
+const D3DVERTEXELEMENT9 kPlanetVertexLayout[5] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+    D3DDECL_END(),
+};
+
+namespace {
+
+// Mip bias of the colour map: a little sharper than the card's choice, so the bands stay crisp
+// at a distance; the normal map and the unused samplers get a milder one.
+constexpr float kColourMapLodBias = -0.6999f;
+constexpr float kOtherLodBias = -0.2f;
+
+// The atmosphere program reads the shell scale from c1.z; c1.w is the rim width, not read.
+constexpr float kAtmosphereRim = 0.025f;
+
+void ShowInMessageBox(const char* text) {
+    MessageBoxA(nullptr, text, nullptr, MB_OK);
+}
+
+template <typename T>
+void ReleaseObject(T*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+void SetAddressing(DWORD sampler, DWORD u, DWORD v) {
+    device->SetSamplerState(sampler, D3DSAMP_ADDRESSU, u);
+    device->SetSamplerState(sampler, D3DSAMP_ADDRESSV, v);
+}
+
+void SetLodBias(DWORD sampler, float bias) {
+    device->SetSamplerState(sampler, D3DSAMP_MIPMAPLODBIAS, FloatBits(bias));
+}
+
+// Assembles one program of the shader text. Any message text is shown, whether or not the
+// program assembled; a program that failed yields no tokens.
+bool AssembleProgram(HMODULE module, const char* entry, const char* profile,
+                     CPlanet::MessageSink showMessage, ShaderAssembly* assembly) {
+    *assembly = AssembleShaderFromResource(module, kPlanetShaderTextId, entry, profile);
+    if (!assembly->messages.empty() && showMessage != nullptr)
+        showMessage(assembly->messages.c_str());
+    return assembly->ok && !assembly->tokens.empty();
+}
+
+void CreateVertexProgram(HMODULE module, const char* entry, CPlanet::MessageSink showMessage,
+                         IDirect3DVertexShader9** shader) {
+    ReleaseObject(*shader);
+    ShaderAssembly assembly;
+    if (AssembleProgram(module, entry, "vs.1.1", showMessage, &assembly) &&
+        FAILED(device->CreateVertexShader(reinterpret_cast<const DWORD*>(assembly.tokens.data()),
+                                          shader)))
+        *shader = nullptr;
+}
+
+void CreatePixelProgram(HMODULE module, const char* entry, CPlanet::MessageSink showMessage,
+                        IDirect3DPixelShader9** shader) {
+    ReleaseObject(*shader);
+    ShaderAssembly assembly;
+    if (AssembleProgram(module, entry, "ps.2.0", showMessage, &assembly) &&
+        FAILED(device->CreatePixelShader(reinterpret_cast<const DWORD*>(assembly.tokens.data()),
+                                         shader)))
+        *shader = nullptr;
+}
+
+}  // namespace
+
+CPlanet::CPlanet(HMODULE module)
+    : showMessage(ShowInMessageBox),
+      module_(module != nullptr ? module : GetModuleHandleW(nullptr)) {}
+
+CPlanet::~CPlanet() {
+    Release();
+}
+
+void CPlanet::Load(int detail, int step) {
+    if (device == nullptr)
+        return;
+    switch (step) {
+        case 5:
+            LoadGeometryAndPrograms();
+            break;
+        case 4:
+            LoadColourMap(detail);
+            break;
+        case 2:
+            LoadNormalMap(detail);
+            break;
+        default:  // steps 3 and 1 only give the loading screen a turn
+            break;
+    }
+}
+
+void CPlanet::LoadGeometryAndPrograms() {
+    LoadMesh();
+    ReleaseObject(vertexDeclaration);
+    D3DVERTEXELEMENT9 elements[kMaxDeclarationElements];
+    if (mesh != nullptr && SUCCEEDED(mesh->GetDeclaration(elements)) &&
+        FAILED(device->CreateVertexDeclaration(elements, &vertexDeclaration)))
+        vertexDeclaration = nullptr;
+    LoadPrograms();
+}
+
+// The stored sphere has no tangents: clone it into the planet's layout, work the tangents out
+// on the clone, and keep a fresh clone of that, as the drawn mesh.
+void CPlanet::LoadMesh() {
+    mesh.reset();
+    std::unique_ptr<Mesh> loaded;
+    std::unique_ptr<Mesh> withTangents;
+    if (FAILED(LoadMeshFromResource(device, module_, kPlanetMeshId, D3DPOOL_SYSTEMMEM, &loaded)) ||
+        FAILED(loaded->Clone(kPlanetVertexLayout, D3DPOOL_MANAGED, &withTangents)) ||
+        FAILED(withTangents->ComputeTangents(0, 0, true)) ||
+        FAILED(withTangents->Clone(kPlanetVertexLayout, D3DPOOL_MANAGED, &mesh)))
+        mesh.reset();
+}
+
+void CPlanet::LoadPrograms() {
+    CreateVertexProgram(module_, "VS_Main_Ultra", showMessage, &surfaceVertexShader);
+    CreatePixelProgram(module_, "PS2_Main_Ultra", showMessage, &surfacePixelShader);
+    CreateVertexProgram(module_, "VS_Atmosphere", showMessage, &atmosphereVertexShader);
+    CreatePixelProgram(module_, "PS2_Atmosphere", showMessage, &atmospherePixelShader);
+}
+
+MapSize CPlanet::MapSizeForDevice(int detail) const {
+    CardLimits card = {false, 0, 0};
+    D3DCAPS9 caps = {};
+    if (SUCCEEDED(device->GetDeviceCaps(&caps))) {
+        card.capsRead = true;
+        card.maxTextureWidth = caps.MaxTextureWidth;
+        card.availableTextureMemory = device->GetAvailableTextureMem();
+    }
+    return PlanetMapSize(detail, card);
+}
+
+// The colour map stays block-compressed; its alpha is the cloud weight.
+void CPlanet::LoadColourMap(int detail) {
+    ReleaseObject(colourMap);
+    const MapSize size = MapSizeForDevice(detail);
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetColourMapId, size.width,
+                                         size.height, 0, 0, D3DFMT_DXT5, D3DPOOL_MANAGED,
+                                         kFilterTriangle, kFilterTriangle, &colourMap)))
+        colourMap = nullptr;
+}
+
+// The normal map is expanded to 32 bits a texel: block artefacts in a normal show as facets.
+void CPlanet::LoadNormalMap(int detail) {
+    ReleaseObject(normalMap);
+    const MapSize size = MapSizeForDevice(detail);
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetNormalMapId, size.width,
+                                         size.height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                         kTextureDefault, kTextureDefault, &normalMap)))
+        normalMap = nullptr;
+}
+
+void CPlanet::Render(float distance) {
+    if (device == nullptr || camera == nullptr)
+        return;
+    // Trigonometry in double; the registers take floats.
+    const float cloudOffset = cloudDrift_.Advance(sunAngle);
+    const float cosSun = static_cast<float>(std::cos(sunAngle));
+    const float sinSun = static_cast<float>(std::sin(sunAngle));
+
+    SetLodBias(0, kColourMapLodBias);
+    for (DWORD sampler = 1; sampler <= 3; ++sampler)
+        SetLodBias(sampler, kOtherLodBias);
+    device->SetTexture(0, colourMap);
+    device->SetTexture(1, normalMap);
+    // The cloud layers sample the colour map shifted in u by up to 64 map widths: wrap in u so
+    // they drift round the planet; clamp in v so the poles do not bleed into each other.
+    SetAddressing(0, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP);
+    SetAddressing(1, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+    SetAddressing(2, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+    SetAddressing(3, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    if (vertexDeclaration != nullptr)
+        device->SetVertexDeclaration(vertexDeclaration);
+    SetSurfaceConstants(distance, cosSun, sinSun, cloudOffset);
+    DrawSurface();
+
+    device->SetTexture(1, nullptr);
+    device->SetTexture(2, nullptr);
+    device->SetTexture(3, nullptr);
+    SetAddressing(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    // The shell is see-through: blend it without hiding what lies behind.
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    DrawAtmosphere(cosSun, sinSun);
+    RestoreStates();
+}
+
+void CPlanet::SetSurfaceConstants(float distance, float cosSun, float sinSun, float cloudOffset) {
+    const float eye[4] = {camera->eye.x, camera->eye.y, camera->eye.z, 1.0f};
+    device->SetVertexShaderConstantF(0, eye, 1);
+    const float view[4] = {camera->lookAt.x, camera->lookAt.y, camera->lookAt.z,
+                           GlareExponent(distance)};
+    device->SetVertexShaderConstantF(2, view, 1);
+    // The sun direction as a unit 4-vector; it has length 1 already, up to rounding.
+    const float length = std::sqrt(cosSun * cosSun + sinSun * sinSun);
+    const float light[4] = {length > 0.0f ? cosSun / length : 0.0f,
+                            length > 0.0f ? sinSun / length : 0.0f, 0.0f, 0.0f};
+    device->SetVertexShaderConstantF(1, light, 1);
+    const float clouds[4] = {1.0f, 1.0f, cloudOffset, 1.0f};
+    device->SetPixelShaderConstantF(1, clouds, 1);
+    device->SetVertexShaderConstantF(4, &camera->viewProjection.m[0][0], 4);
+}
+
+void CPlanet::DrawSurface() {
+    if (mesh == nullptr || vertexDeclaration == nullptr || surfaceVertexShader == nullptr ||
+        surfacePixelShader == nullptr || colourMap == nullptr || normalMap == nullptr)
+        return;
+    device->SetVertexShader(surfaceVertexShader);
+    device->SetPixelShader(surfacePixelShader);
+    mesh->DrawSubset(0);
+}
+
+void CPlanet::DrawAtmosphere(float cosSun, float sinSun) {
+    const float light[4] = {cosSun, sinSun, kAtmosphereScale, kAtmosphereRim};
+    device->SetVertexShaderConstantF(1, light, 1);
+    device->SetTexture(0, nullptr);
+    if (mesh == nullptr || vertexDeclaration == nullptr || atmosphereVertexShader == nullptr ||
+        atmospherePixelShader == nullptr)
+        return;
+    device->SetVertexShader(atmosphereVertexShader);
+    device->SetPixelShader(atmospherePixelShader);
+    mesh->DrawSubset(0);
+}
+
+// What the rest of the frame expects after the planet: depth writes on, fixed function, every
+// sampler wrapping, the colour map's bias gone.
+void CPlanet::RestoreStates() {
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    for (DWORD sampler = 0; sampler <= 3; ++sampler)
+        SetAddressing(sampler, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    SetLodBias(0, 0.0f);
+}
+
+void CPlanet::Release() {
+    ReleaseObject(colourMap);
+    ReleaseObject(normalMap);
+    mesh.reset();
+    ReleaseObject(vertexDeclaration);
+    ReleaseObject(surfaceVertexShader);
+    ReleaseObject(surfacePixelShader);
+    ReleaseObject(atmosphereVertexShader);
+    ReleaseObject(atmospherePixelShader);
+}

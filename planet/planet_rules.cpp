@@ -1,0 +1,92 @@
+#include "planet/planet_rules.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kFullWidth = 4096;
+constexpr uint32_t kNarrowWidth = 2048;
+constexpr uint64_t kMemoryForFullWidth = 100ull * 1024 * 1024;
+
+constexpr double kTurn = 6.283185307179586;
+// Over this many map widths every layer speed moves a whole number of widths.
+constexpr double kCloudPeriod = 10.0;
+
+// The card cannot hold a 4096-wide texture at all.
+MapSize NarrowForWidth(MapSize size, const CardLimits& card) {
+    if (card.maxTextureWidth < kFullWidth)
+        size.width = kNarrowWidth;
+    return size;
+}
+
+// value moved by whole periods into [-period / 2, period / 2).
+double WrapCentred(double value, double period) {
+    const double half = period / 2.0;
+    double wrapped = std::fmod(value + half, period);
+    if (wrapped < 0.0)
+        wrapped += period;
+    if (wrapped >= period)  // -tiny + period can round up to period
+        wrapped = 0.0;
+    return wrapped - half;
+}
+
+}  // namespace
+
+MapSize DetailMapSize(int detail) {
+    switch (detail) {
+        case 2:
+            return {2048, 2048};
+        case 3:
+            return {4096, 2048};
+        default:
+            return {2048, 1024};
+    }
+}
+
+MapSize PlanetMapSize(int detail, const CardLimits& card) {
+    MapSize size = DetailMapSize(detail);
+    if (!card.capsRead)
+        return size;
+    size = NarrowForWidth(size, card);
+    // The normal map alone takes 32 MiB plus mips at full width.
+    if (card.availableTextureMemory < kMemoryForFullWidth && size.width > kNarrowWidth)
+        size.width = kNarrowWidth;
+    return size;
+}
+
+MapSize SkyMapSize(int detail, const CardLimits& card) {
+    MapSize size = DetailMapSize(detail);
+    return card.capsRead ? NarrowForWidth(size, card) : size;
+}
+
+float GlareExponent(float distance) {
+    if (distance <= 4.25f) {
+        const float span = distance - 1.5f;
+        const float scaled = 50.0f * span;
+        return 10.0f + scaled / 2.75f;
+    }
+    const float span = distance - 4.25f;
+    const float scaled = 140.0f * span;
+    return 60.0f + scaled / 2.75f;
+}
+
+float CloudDrift::Advance(double sunAngle) {
+    if (!started_) {
+        started_ = true;
+        offset_ = WrapCentred(-sunAngle / 80.0, kCloudPeriod);
+    } else {
+        // The change since the last frame, taken the short way round, so a wrap of the angle by
+        // a whole turn reads as the small step it really was.
+        const double step = WrapCentred(sunAngle - lastAngle_, kTurn);
+        offset_ = WrapCentred(offset_ - step / 80.0, kCloudPeriod);
+    }
+    lastAngle_ = sunAngle;
+    return static_cast<float>(offset_);
+}
+
+uint32_t FloatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}

@@ -1,0 +1,62 @@
+// The pure rules behind the planet and sky renderers: how large the maps are made on a given
+// card, the atmosphere's sun-glare exponent at a camera distance, and the cloud layers' drift.
+//
+// Units: map sizes in texels; texture memory in bytes; camera distance in planet radii; angles in
+// radians; the cloud offset in map widths (the shader shifts layer k by k x offset in u).
+// Map sizes are worked out once per load, the glare exponent once per frame. CloudDrift is a
+// small value owned by the planet renderer for the life of the scene. No Windows or Direct3D
+// headers; stateless apart from CloudDrift; one thread.
+#pragma once
+
+#include <cstdint>
+
+struct MapSize {
+    uint32_t width;
+    uint32_t height;
+};
+
+// What the device says about itself; `capsRead` is false when GetDeviceCaps failed, in which
+// case the other two are not looked at.
+struct CardLimits {
+    bool capsRead;
+    uint32_t maxTextureWidth;
+    uint64_t availableTextureMemory;  // bytes
+};
+
+// The size of a detail level: 1 -> 2048 x 1024, 2 -> 2048 x 2048, 3 -> 4096 x 2048, any other
+// value -> 2048 x 1024.
+MapSize DetailMapSize(int detail);
+
+// The colour and normal maps: the level's size, narrowed to 2048 wide on a card whose widest
+// texture is below 4096 or whose free texture memory is below 100 MiB. The height never changes,
+// so a narrowed level-3 map is square.
+MapSize PlanetMapSize(int detail, const CardLimits& card);
+
+// The sky panorama: as the planet maps, but memory is never consulted.
+MapSize SkyMapSize(int detail, const CardLimits& card);
+
+// The exponent that narrows the atmosphere's sun glare as the camera backs away: 10 at distance
+// 1.5, 60 at 4.25, 200 at 7, piecewise linear with the break at 4.25, each step in single
+// precision.
+float GlareExponent(float distance);
+
+// The surface shader's cloud offset. It follows the sun angle as -angle / 80, but is accumulated
+// from the angle's per-frame change in double precision and kept in [-5, 5) (as a float, in
+// [-5, 5]): over 10 map widths every layer speed (4, 4.7, 5.5, 6.4) moves a whole number of
+// widths, so the wrap is invisible with wrap addressing in u, the offset stays small enough for
+// the pixel shader's precision, and a sun angle that the frame routine wraps by whole turns
+// causes no jump in the clouds. The first call takes -angle / 80 as it stands (it is already in
+// range for any angle below 400 radians).
+class CloudDrift {
+  public:
+    // The offset for this frame's sun angle.
+    float Advance(double sunAngle);
+
+  private:
+    bool started_ = false;
+    double lastAngle_ = 0.0;
+    double offset_ = 0.0;
+};
+
+// The bit pattern of a float, as SetSamplerState takes a LOD bias.
+uint32_t FloatBits(float value);

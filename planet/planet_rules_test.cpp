@@ -1,0 +1,134 @@
+// The planet's pure rules: map sizes per card, the glare exponent, the cloud drift.
+#include "planet/planet_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+struct MapCase {
+    const char* name;
+    int detail;
+    CardLimits card;
+    MapSize planet;
+    MapSize sky;
+};
+
+TEST(MapSizeTest, FollowsDetailWidthAndMemory) {
+    const CardLimits big = {true, 8192, 512 * kMiB};
+    const MapCase cases[] = {
+        {"level 1", 1, big, {2048, 1024}, {2048, 1024}},
+        {"level 2", 2, big, {2048, 2048}, {2048, 2048}},
+        {"level 3", 3, big, {4096, 2048}, {4096, 2048}},
+        {"unknown level 0", 0, big, {2048, 1024}, {2048, 1024}},
+        {"unknown level 7", 7, big, {2048, 1024}, {2048, 1024}},
+        {"level 3, widest 2048", 3, {true, 2048, 512 * kMiB}, {2048, 2048}, {2048, 2048}},
+        {"level 3, widest 4096", 3, {true, 4096, 512 * kMiB}, {4096, 2048}, {4096, 2048}},
+        {"level 3, 99 MiB", 3, {true, 8192, 99 * kMiB}, {2048, 2048}, {4096, 2048}},
+        {"level 3, 1 byte under 100 MiB",
+         3,
+         {true, 8192, 100 * kMiB - 1},
+         {2048, 2048},
+         {4096, 2048}},
+        {"level 3, exactly 100 MiB", 3, {true, 8192, 100 * kMiB}, {4096, 2048}, {4096, 2048}},
+        {"level 1, no memory", 1, {true, 8192, 0}, {2048, 1024}, {2048, 1024}},
+        {"level 2, no memory", 2, {true, 8192, 0}, {2048, 2048}, {2048, 2048}},
+        {"level 3, caps unread", 3, {false, 1024, 0}, {4096, 2048}, {4096, 2048}},
+        {"level 2, caps unread", 2, {false, 1024, 0}, {2048, 2048}, {2048, 2048}},
+    };
+    for (const MapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapSize planet = PlanetMapSize(c.detail, c.card);
+        EXPECT_EQ(planet.width, c.planet.width);
+        EXPECT_EQ(planet.height, c.planet.height);
+        const MapSize sky = SkyMapSize(c.detail, c.card);
+        EXPECT_EQ(sky.width, c.sky.width);
+        EXPECT_EQ(sky.height, c.sky.height);
+    }
+}
+
+TEST(GlareExponentTest, PiecesMeetAtTheBreak) {
+    EXPECT_FLOAT_EQ(GlareExponent(1.5f), 10.0f);
+    EXPECT_FLOAT_EQ(GlareExponent(4.25f), 60.0f);
+    EXPECT_FLOAT_EQ(GlareExponent(7.0f), 200.0f);
+    EXPECT_NEAR(GlareExponent(2.875f), 35.0f, 1e-5f);  // halfway up the first piece
+    // No step across the break, and it keeps rising.
+    EXPECT_NEAR(GlareExponent(std::nextafter(4.25f, 5.0f)), 60.0f, 1e-4f);
+    EXPECT_GT(GlareExponent(5.0f), GlareExponent(4.25f));
+    EXPECT_LT(GlareExponent(4.0f), GlareExponent(4.25f));
+}
+
+constexpr double kTurn = 6.283185307179586;
+constexpr double kStep = 0.0012000000569969416;  // the sun's fall per frame unit
+constexpr double kLayerSpeeds[] = {4.0, 4.7, 5.5, 6.4};
+
+// How far layer k is shifted, in map widths, modulo whole widths, into [0, 1).
+double LayerPhase(double speed, double offset) {
+    const double shift = speed * offset;
+    return shift - std::floor(shift);
+}
+
+double PhaseDistance(double a, double b) {
+    const double d = std::fabs(a - b);
+    return std::fmin(d, 1.0 - d);
+}
+
+TEST(CloudDriftTest, FirstMinutesMatchMinusAngleOver80) {
+    CloudDrift drift;
+    double angle = 2.5;  // unwrapped, as the sun starts
+    for (int frame = 0; frame < 30 * 60 * 3; ++frame) {
+        const float offset = drift.Advance(angle);
+        ASSERT_NEAR(offset, -angle / 80.0, 1e-6) << "frame " << frame;
+        angle -= kStep;
+    }
+}
+
+TEST(CloudDriftTest, WrappingTheSunAngleByWholeTurnsCausesNoJump) {
+    CloudDrift wrapped;
+    CloudDrift unwrapped;
+    double angle = 0.003;
+    for (int frame = 0; frame < 20; ++frame) {
+        double shown = std::fmod(angle, kTurn);
+        if (shown < 0.0)
+            shown += kTurn;
+        const float a = wrapped.Advance(shown);
+        const float b = unwrapped.Advance(angle);
+        ASSERT_NEAR(a, b, 1e-6) << "frame " << frame << " angle " << angle;
+        angle -= kStep;
+    }
+}
+
+// Over three days at 30 frames a second the offset stays small, every layer sits where the
+// unbounded offset would put it (modulo whole map widths), and one frame still moves it.
+TEST(CloudDriftTest, StaysBoundedAndInPhaseOverDays) {
+    CloudDrift drift;
+    long double angle = 1.0L;
+    const long frames = 30L * 86400L * 3L;
+    float offset = 0.0f;
+    for (long frame = 0; frame < frames; ++frame) {
+        double shown = std::fmod(static_cast<double>(angle), kTurn);
+        if (shown < 0.0)
+            shown += kTurn;
+        offset = drift.Advance(shown);
+        ASSERT_GE(offset, -5.0f);
+        ASSERT_LE(offset, 5.0f);  // the double is below 5; the float may round to it
+        angle -= static_cast<long double>(kStep);
+    }
+    const long double lastAngle = angle + static_cast<long double>(kStep);
+    const double unbounded = static_cast<double>(-lastAngle / 80.0L);
+    EXPECT_GT(unbounded, 100.0);  // -angle / 80 unbounded lies far beyond one map width
+    for (double speed : kLayerSpeeds)
+        EXPECT_LT(PhaseDistance(LayerPhase(speed, offset), LayerPhase(speed, unbounded)), 1e-5)
+            << "layer speed " << speed;
+    double shown = std::fmod(static_cast<double>(angle), kTurn);
+    if (shown < 0.0)
+        shown += kTurn;
+    const float next = drift.Advance(shown);
+    EXPECT_NEAR(next - offset, kStep / 80.0, 1e-6);
+    EXPECT_NE(next, offset);
+}
+
+}  // namespace
