@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 HOST_BUILD := build/host
 WIN_BUILD := build/win
 
-.PHONY: run test deps build build-host build-win clean fuzz bench assets-sheet
+.PHONY: run test deps build build-host build-win clean fuzz bench soak assets-sheet
 
 run: deps build-win
 	tools/run-show.sh $(WIN_BUILD)
@@ -48,6 +48,12 @@ assets-sheet: deps
 	mkdir -p out/assets
 	$(HOST_BUILD)/tools/assets/quorvane-assets --verbose out/assets
 	$(HOST_BUILD)/tools/assets/quorvane-assets --contact-sheet out/assets/contact-sheet.png out/assets
+
+# Runs the show for SOAK_MINUTES under Wine and compares its memory and handles (tools/soak.sh).
+SOAK_MINUTES ?= 30
+
+soak: deps build-win
+	tools/soak.sh $(WIN_BUILD) $(SOAK_MINUTES)
 
 clean:
 	rm -rf build out

@@ -15,6 +15,9 @@ namespace {
 
 constexpr UINT kSdkVersion = 32;  // D3D_SDK_VERSION of the runtime the program was made for
 
+// Set by the first successful device creation; see ReleaseDevice.
+bool deviceCreated = false;
+
 // The card cannot run the planet's shaders: say so, point to the FAQ and leave at once.
 [[noreturn]] void RefuseOldShaders(HWND window) {
     ShowWindow(window, SW_HIDE);
@@ -82,6 +85,7 @@ bool OrbSaver::CreateDevice() {
         startError = kStartNoDevice;
         return false;
     }
+    deviceCreated = true;
     if (matrixStack == nullptr)
         matrixStack = new (std::nothrow) MatrixStack();
     if (matrixStack == nullptr)
@@ -116,9 +120,9 @@ void OrbSaver::ReleaseDevice() {
         direct3D->Release();
         direct3D = nullptr;
     }
-    // The runtime may still have its hands on the device window (Wine's keeps the window
-    // procedure it installed for full-screen use), so while that window exists the library
-    // stays loaded; the shutdown unloads it once the windows are gone.
-    if (mainWindow == nullptr || !IsWindow(mainWindow))
+    // Once a device has existed the runtime stays loaded until the process ends, which it does
+    // right after: its worker threads and the window procedure it put on the device window can
+    // outlive the release (Wine's do), and unloading their code under them crashes the process.
+    if (!deviceCreated)
         UnloadDirect3D();
 }

@@ -253,7 +253,6 @@ void OrbSaver::Shutdown() {
         // A second full-screen window is owned by the first and goes with it.
         DestroyWindow(mainWindow);
     }
-    UnloadDirect3D();
     windowsReady = false;
     PostQuitMessage(0);
 }

@@ -458,10 +458,12 @@ static HRESULT STDMETHODCALLTYPE DeviceDrawPrimitive(IDirect3DDevice9* self,
     (void)start;
     (void)count;
     if (counts.draws == 0) counts.presentsAtFirstDraw = counts.presents;
-    ++counts.draws;
     counts.lastDrawColour = 0;
     if (boundBuffer != NULL && boundBuffer->length >= 16)
         memcpy(&counts.lastDrawColour, boundBuffer->bytes + 12, 4);
+    if (counts.draws < 64 && boundBuffer != NULL && boundBuffer->length >= 36)
+        memcpy(&counts.vertex1X[counts.draws], boundBuffer->bytes + 32, 4);
+    ++counts.draws;
     return D3D_OK;
 }
 

@@ -54,6 +54,7 @@ typedef struct D3d9DoubleCounts {
     int unexpected;
     DWORD lastDrawColour;      // colour of vertex 0 at the last DrawPrimitive
     int presentsAtFirstDraw;   // Present calls made before the first DrawPrimitive
+    float vertex1X[64];        // x of vertex 1 at each of the first 64 DrawPrimitive calls
 } D3d9DoubleCounts;
 
 void D3d9DoubleSetCooperativeLevel(HRESULT result);

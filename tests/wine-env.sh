@@ -48,8 +48,9 @@ quorvane_wine_setup() {
     export WINEDEBUG=${WINEDEBUG:--all}
     export WINEARCH=win64
     export DISPLAY=$QUORVANE_TEST_DISPLAY
-    # Never ask to download Mono or Gecko: the tests need neither.
-    export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+    # No Mono or Gecko prompts, and no debugger: a program that crashes ends at once with a
+    # failure instead of waiting in winedbg.
+    export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
     quorvane_display_up "$DISPLAY" || { echo "wine-env: no virtual display" >&2; return 1; }
     mkdir -p "$(dirname "$prefix")"
     (
