@@ -76,6 +76,16 @@ void WriteFadeQuad(QuadVertex* v, uint32_t colour) {
     }
 }
 
+// Stage 0 colour = texture x diffuse, sent to the device even if the cache believes it has it:
+// the sky and planet set stage states behind the cache's back.
+void ModulateTextureWithDiffuse(OrbSaver& app) {
+    for (uint32_t type : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2})
+        *app.stateCache.StageEntry(0, type) = kForcedState;
+    app.SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    app.SetTextureStageStateCached(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    app.SetTextureStageStateCached(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -231,12 +241,7 @@ void OrbSaver::DrawLoadingProgress(int step) {
     SetSamplerStateCached(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     SetSamplerStateCached(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     device->SetFVF(kQuadVertexFormat);
-    *stateCache.StageEntry(0, D3DTSS_COLOROP) = kForcedState;
-    *stateCache.StageEntry(0, D3DTSS_COLORARG1) = kForcedState;
-    *stateCache.StageEntry(0, D3DTSS_COLORARG2) = kForcedState;
-    SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ModulateTextureWithDiffuse(*this);
     SetTextureStageStateCached(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     SetTextureStageStateCached(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     SetTextureStageStateCached(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
@@ -340,12 +345,7 @@ void OrbSaver::RenderFrame(double f) {
     SetRenderStateCached(D3DRS_ZENABLE, D3DZB_TRUE);
     SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CCW);
     device->SetFVF(kQuadVertexFormat);
-    *stateCache.StageEntry(0, D3DTSS_COLOROP) = kForcedState;
-    *stateCache.StageEntry(0, D3DTSS_COLORARG1) = kForcedState;
-    *stateCache.StageEntry(0, D3DTSS_COLORARG2) = kForcedState;
-    SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ModulateTextureWithDiffuse(*this);
     SetTextureStageStateCached(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
     SetTextureStageStateCached(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     SetTextureStageStateCached(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
