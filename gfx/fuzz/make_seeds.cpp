@@ -84,24 +84,24 @@ constexpr size_t kDdsMipCount = 4 + 24;
 constexpr size_t kDdsFourCc = 4 + 72 + 8;
 
 void DdsSeeds() {
-    Save("dds", "bc1-4x4.dds", DdsOf(gfx::PixelFormat::Bc1, 4, 4, 1));
-    Save("dds", "bc1-8x8-chain.dds", DdsOf(gfx::PixelFormat::Bc1, 8, 8, gfx::kFullMipChain));
-    Save("dds", "bc3-8x4-chain.dds", DdsOf(gfx::PixelFormat::Bc3, 8, 4, gfx::kFullMipChain));
-    Save("dds", "bc3-5x3.dds", DdsOf(gfx::PixelFormat::Bc3, 5, 3, 1));
-    Save("dds", "bc1-1x7-chain.dds", DdsOf(gfx::PixelFormat::Bc1, 1, 7, gfx::kFullMipChain));
+    Save("dds", "bc1-4x4", DdsOf(gfx::PixelFormat::Bc1, 4, 4, 1));
+    Save("dds", "bc1-8x8-chain", DdsOf(gfx::PixelFormat::Bc1, 8, 8, gfx::kFullMipChain));
+    Save("dds", "bc3-8x4-chain", DdsOf(gfx::PixelFormat::Bc3, 8, 4, gfx::kFullMipChain));
+    Save("dds", "bc3-5x3", DdsOf(gfx::PixelFormat::Bc3, 5, 3, 1));
+    Save("dds", "bc1-1x7-chain", DdsOf(gfx::PixelFormat::Bc1, 1, 7, gfx::kFullMipChain));
 
     Bytes chain = DdsOf(gfx::PixelFormat::Bc1, 8, 8, gfx::kFullMipChain);
-    Save("dds", "broken-truncated-chain.dds", Truncated(chain, 5));
+    Save("dds", "broken-truncated-chain", Truncated(chain, 5));
     Bytes big = chain;
     PutU32(big, kDdsWidth, 65536);
     PutU32(big, kDdsHeight, 65536);
-    Save("dds", "broken-huge.dds", big);
+    Save("dds", "broken-huge", big);
     Bytes deep = chain;
     PutU32(deep, kDdsMipCount, 40);
-    Save("dds", "broken-mip-count.dds", deep);
+    Save("dds", "broken-mip-count", deep);
     Bytes dx10 = chain;
     std::memcpy(&dx10[kDdsFourCc], "DX10", 4);
-    Save("dds", "broken-dx10.dds", dx10);
+    Save("dds", "broken-dx10", dx10);
 }
 
 Bytes Bmp8(uint32_t width, uint32_t height, size_t paletteSize) {
@@ -136,25 +136,25 @@ constexpr size_t kBmpClrUsed = 14 + 32;
 constexpr size_t kBmpCompression = 14 + 16;
 
 void BmpSeeds() {
-    Save("bmp", "p8-3x2.bmp", Bmp8(3, 2, 4));
-    Save("bmp", "p8-1x1.bmp", Bmp8(1, 1, 1));
-    Save("bmp", "rgb24-5x3.bmp", Bmp24(5, 3));
-    Save("bmp", "rgb24-4x4.bmp", Bmp24(4, 4));
+    Save("bmp", "p8-3x2", Bmp8(3, 2, 4));
+    Save("bmp", "p8-1x1", Bmp8(1, 1, 1));
+    Save("bmp", "rgb24-5x3", Bmp24(5, 3));
+    Save("bmp", "rgb24-4x4", Bmp24(4, 4));
 
     Bytes topDown = Bmp24(5, 3);
     PutU32(topDown, kBmpHeight, static_cast<uint32_t>(-3));
-    Save("bmp", "rgb24-top-down.bmp", topDown);
-    Save("bmp", "broken-truncated.bmp", Truncated(Bmp24(5, 3), 7));
+    Save("bmp", "rgb24-top-down", topDown);
+    Save("bmp", "broken-truncated", Truncated(Bmp24(5, 3), 7));
     // Indices run to 3 while the palette claims 2 entries.
     Bytes badIndex = Bmp8(3, 2, 4);
     PutU32(badIndex, kBmpClrUsed, 2);
-    Save("bmp", "broken-index.bmp", badIndex);
+    Save("bmp", "broken-index", badIndex);
     Bytes rle = Bmp8(3, 2, 4);
     PutU32(rle, kBmpCompression, 1);
-    Save("bmp", "broken-rle.bmp", rle);
+    Save("bmp", "broken-rle", rle);
     Bytes tall = Bmp8(3, 2, 4);
     PutU32(tall, kBmpHeight, 0x7FFFFFFF);
-    Save("bmp", "broken-tall.bmp", tall);
+    Save("bmp", "broken-tall", tall);
 }
 
 XMesh Tetrahedron(bool withTransform) {
@@ -173,23 +173,23 @@ XMesh Tetrahedron(bool withTransform) {
 void XFileSeeds() {
     const Bytes binary = WriteXFile(Tetrahedron(false), XFileEncoding::Binary);
     const Bytes compressed = WriteXFile(Tetrahedron(true), XFileEncoding::Compressed);
-    Save("xfile", "tetra-bin.x", binary);
-    Save("xfile", "tetra-bzip.x", compressed);
+    Save("xfile", "tetra-bin", binary);
+    Save("xfile", "tetra-bzip", compressed);
     XMesh single;
     single.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     single.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     single.texcoords = {{0, 0}, {1, 0}, {0, 1}};
     single.indices = {0, 1, 2};
-    Save("xfile", "triangle-bin.x", WriteXFile(single, XFileEncoding::Binary));
+    Save("xfile", "triangle-bin", WriteXFile(single, XFileEncoding::Binary));
 
-    Save("xfile", "broken-truncated-bin.x", Truncated(binary, 9));
-    Save("xfile", "broken-truncated-bzip.x", Truncated(compressed, 9));
+    Save("xfile", "broken-truncated-bin", Truncated(binary, 9));
+    Save("xfile", "broken-truncated-bzip", Truncated(compressed, 9));
     Bytes corrupt = compressed;
     corrupt[corrupt.size() / 2] ^= 0x5A;
-    Save("xfile", "broken-corrupt-bzip.x", corrupt);
+    Save("xfile", "broken-corrupt-bzip", corrupt);
     Bytes text(binary.begin(), binary.begin() + 16);
     std::memcpy(&text[8], "txt ", 4);
-    Save("xfile", "broken-text.x", text);
+    Save("xfile", "broken-text", text);
 }
 
 Bytes MszipInput(const Bytes& plain) {
@@ -202,28 +202,28 @@ Bytes MszipInput(const Bytes& plain) {
 
 void MszipSeeds() {
     const std::string line = "Frame Root { Mesh { 4; 0.0; 1.0; 2.0; } }\n";
-    Save("mszip", "short.bin", MszipInput(Bytes(line.begin(), line.end())));
+    Save("mszip", "short", MszipInput(Bytes(line.begin(), line.end())));
     // Three blocks whose back references reach across block boundaries.
     Bytes repeated;
     while (repeated.size() < 70000)
         repeated.insert(repeated.end(), line.begin(), line.end());
-    Save("mszip", "three-blocks.bin", MszipInput(repeated));
+    Save("mszip", "three-blocks", MszipInput(repeated));
     Bytes noise(600);
     uint32_t state = 12345;
     for (uint8_t& b : noise) {
         state = state * 1664525u + 1013904223u;
         b = static_cast<uint8_t>(state >> 24);
     }
-    Save("mszip", "noise.bin", MszipInput(noise));
-    Save("mszip", "empty.bin", MszipInput(Bytes{}));
+    Save("mszip", "noise", MszipInput(noise));
+    Save("mszip", "empty", MszipInput(Bytes{}));
 
     Bytes badSignature = MszipInput(Bytes(line.begin(), line.end()));
     badSignature[4 + 4] = 'X';
-    Save("mszip", "broken-signature.bin", badSignature);
+    Save("mszip", "broken-signature", badSignature);
     Bytes shortClaim = MszipInput(Bytes(line.begin(), line.end()));
     PutU32(shortClaim, 0, 10);
-    Save("mszip", "broken-block-too-long.bin", shortClaim);
-    Save("mszip", "broken-truncated.bin", Truncated(MszipInput(repeated), 20));
+    Save("mszip", "broken-block-too-long", shortClaim);
+    Save("mszip", "broken-truncated", Truncated(MszipInput(repeated), 20));
 }
 
 const char kVertexProgram[] =
@@ -257,15 +257,15 @@ const char kPixelProgram[] =
     "mov_pp oC0, r2\n";
 
 void ShaderSeeds() {
-    SaveText("shader_assembler", "vs.txt", kVertexProgram);
-    SaveText("shader_assembler", "ps.txt", kPixelProgram);
-    SaveText("shader_assembler", "sections.txt",
+    SaveText("shader_assembler", "vs", kVertexProgram);
+    SaveText("shader_assembler", "ps", kPixelProgram);
+    SaveText("shader_assembler", "sections",
              std::string("// A shader resource: one section per program.\n"
                          "// entry VS vs.1.1\n") +
                  kVertexProgram +
                  "\n   //  entry   PS   ps.2.0  \n" + kPixelProgram +
                  "// entry Other vs_1_1\nmov oPos, v0\n");
-    SaveText("shader_assembler", "broken-errors.txt",
+    SaveText("shader_assembler", "broken-errors",
              "vs_1_1\n"
              "mov r0, r99\n"
              "texld r0, t0, s0\n"
@@ -273,7 +273,7 @@ void ShaderSeeds() {
              "def c0, 1.0, nan, 0\n"
              "mov oPos, c[a0.x + 4294967296]\n"
              "bogus\n");
-    SaveText("shader_assembler", "broken-sections.txt",
+    SaveText("shader_assembler", "broken-sections",
              "// entry VS vs.1.1\nmov oPos, v0\n// entry VS vs.1.1\nnop\n"
              "// entry PS ps.9.9\n");
 }
