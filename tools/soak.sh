@@ -3,7 +3,7 @@
 # process's memory and handle counts once the scene runs and again at the end: nothing may grow.
 # Not part of CI.
 #
-#   tools/soak.sh WIN_BUILD [minutes]      default 30
+#   tools/soak.sh WIN_BUILD [minutes]      default 30; SOAK_SAMPLE_MINUTES sets the sampling
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,12 +32,18 @@ probe() {
 
 "$QUORVANE_WINE" "$win_build/bin/Quorvane.exe" /s >/dev/null 2>&1 &
 pid=$!
-sleep 60  # past the loading screens and the fade-in
-start=$(probe)
-echo "soak: after 1 minute:    $start"
-sleep $((minutes * 60 - 60))
-end=$(probe)
-echo "soak: after $minutes minutes: $end"
+# Samples every SOAK_SAMPLE_MINUTES (default 5), the first once the loading screens and the
+# fade-in are over, so a rise can be told from a level.
+sample=${SOAK_SAMPLE_MINUTES:-5}
+sleep 60
+echo "soak: after 1 minute: $(probe)"
+elapsed=1
+while ((elapsed < minutes)); do
+    step=$((sample < minutes - elapsed ? sample : minutes - elapsed))
+    sleep $((step * 60))
+    elapsed=$((elapsed + step))
+    echo "soak: after $elapsed minutes: $(probe)"
+done
 shot="$root/out/soak-last.png"
 mkdir -p "$root/out"
 import -display "$DISPLAY" -window root "$shot" 2>/dev/null && echo "soak: last screen in $shot"
