@@ -10,7 +10,7 @@ packages=(
     wine wine64
     zlib1g-dev libz-mingw-w64-dev libstb-dev fonts-dejavu-core
     libbenchmark-dev
-    xvfb x11-utils xdotool imagemagick
+    xvfb x11-utils xdotool imagemagick libgl1-mesa-dri
     clang libclang-rt-14-dev
 )
 
