@@ -5,6 +5,9 @@
 #    then a key press ends it.
 #
 #   tools/run-show.sh WIN_BUILD [seconds]
+#
+# QUORVANE_RUN_EARLY_SECONDS=N also takes screenshots as fast as the display allows during the
+# first N seconds (early-NNN.png), to catch the loading screens, which last only a few seconds.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +33,21 @@ echo "run-show: no display; running on virtual display $DISPLAY ($QUORVANE_SCREE
 
 "$QUORVANE_WINE" "$program" /s >"$out/wine.log" 2>&1 &
 pid=$!
+early_seconds=${QUORVANE_RUN_EARLY_SECONDS:-0}
+early_pid=
+if ((early_seconds > 0)); then
+    (
+        n=0
+        SECONDS=0
+        while ((SECONDS < early_seconds)) && kill -0 "$pid" 2>/dev/null; do
+            n=$((n + 1))
+            import -display "$DISPLAY" -window root "$(printf '%s/early-%03d.png' "$out" "$n")" \
+                2>/dev/null || true
+            sleep 0.2
+        done
+    ) &
+    early_pid=$!
+fi
 shots=()
 for ((i = 1; i <= seconds; i++)); do
     sleep 1
@@ -39,6 +57,10 @@ for ((i = 1; i <= seconds; i++)); do
     fi
     kill -0 "$pid" 2>/dev/null || break
 done
+
+if [[ -n "$early_pid" ]]; then
+    wait "$early_pid" || true
+fi
 
 # End the run the way a user does: a key press on whatever window is in front.
 if kill -0 "$pid" 2>/dev/null; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The show itself, end to end: `Quorvane.exe /s` on a 1280 x 720 virtual display gets past its
-# loading screens to the scene, the scene moves between screenshots a few seconds apart, and a
+# The show itself, end to end: `Quorvane.exe /s` on a 1280 x 720 virtual display shows its
+# loading screen (the splash picture centred on black), gets past it to the scene, the scene moves between screenshots a few seconds apart, and a
 # key ends the run with exit code 0.
 #
 #   tests/e2e/show_moves.sh WIN_BUILD
@@ -11,12 +11,31 @@ win_build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-log=$(env -u DISPLAY QUORVANE_RUN_OUT="$out" "$root/tools/run-show.sh" "$win_build" 44)
+log=$(env -u DISPLAY QUORVANE_RUN_OUT="$out" QUORVANE_RUN_EARLY_SECONDS=24 \
+    "$root/tools/run-show.sh" "$win_build" 44)
 echo "$log"
 grep -q "the program ended with exit code 0" <<<"$log" || { echo "exit code was not 0"; exit 1; }
 
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+# Mean brightness of a WIDTHxHEIGHT+X+Y area.
+area_brightness() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:; }
 shopt -s nullglob
+
+# A loading screen: the splash quad (a third of the width, centred, 427..853 x 151..569 at
+# 1280 x 720) is lit while the bands beside it are black. The scene never looks like this: the
+# star field lights the sides.
+loading_seen=""
+for shot in "$out"/early-*.png; do
+    splash=$(area_brightness "$shot" 400x380+440+170)
+    left=$(area_brightness "$shot" 400x720+0+0)
+    right=$(area_brightness "$shot" 400x720+880+0)
+    if awk -v s="$splash" -v l="$left" -v r="$right" 'BEGIN { exit !(s > 0.08 && l < 0.004 && r < 0.004) }'; then
+        loading_seen=$shot
+        echo "$(basename "$shot"): loading screen (splash $splash, sides $left $right)"
+        break
+    fi
+done
+[[ -n "$loading_seen" ]] || { echo "no loading screen among the early screenshots"; exit 1; }
 shots=("$out"/shot-*.png)
 [[ ${#shots[@]} -ge 4 ]] || { echo "expected at least 4 screenshots, got ${#shots[@]}"; exit 1; }
 last=${shots[-1]}
