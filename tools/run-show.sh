@@ -6,6 +6,8 @@
 #
 #   tools/run-show.sh WIN_BUILD [seconds]
 #
+# The last QUORVANE_RUN_VIDEO_SECONDS (default 8; 0 for none) are also recorded from the virtual
+# display into show.mp4 (640 x 360, 10 frames a second).
 # QUORVANE_RUN_EARLY_SECONDS=N also takes screenshots as fast as the display allows during the
 # first N seconds (early-NNN.png), to catch the loading screens, which last only a few seconds.
 set -euo pipefail
@@ -48,9 +50,20 @@ if ((early_seconds > 0)); then
     ) &
     early_pid=$!
 fi
+video_seconds=${QUORVANE_RUN_VIDEO_SECONDS:-8}
+if ((video_seconds > seconds)); then
+    video_seconds=$seconds
+fi
+video_pid=
 shots=()
 for ((i = 1; i <= seconds; i++)); do
     sleep 1
+    if ((video_seconds > 0 && i == seconds - video_seconds)) && command -v ffmpeg >/dev/null; then
+        ffmpeg -loglevel error -y -f x11grab -framerate 10 -video_size "${QUORVANE_SCREEN%x*}" \
+            -i "$DISPLAY" -t "$video_seconds" -vf scale=640:-2 -c:v libx264 -pix_fmt yuv420p \
+            -preset veryfast -crf 26 "$out/show.mp4" </dev/null >"$out/ffmpeg.log" 2>&1 &
+        video_pid=$!
+    fi
     if ((i % 4 == 0)) || ((i == 2)); then
         shot=$(printf '%s/shot-%03d.png' "$out" "$i")
         import -display "$DISPLAY" -window root "$shot" 2>/dev/null && shots+=("$shot")
@@ -60,6 +73,9 @@ done
 
 if [[ -n "$early_pid" ]]; then
     wait "$early_pid" || true
+fi
+if [[ -n "$video_pid" ]]; then
+    wait "$video_pid" || echo "run-show: the video recording failed (see $out/ffmpeg.log)"
 fi
 
 # End the run the way a user does: a key press on whatever window is in front.
@@ -81,3 +97,6 @@ pkill -f "Xvfb $DISPLAY " >/dev/null 2>&1 || true
 echo "run-show: the program ended with exit code $code"
 echo "run-show: ${#shots[@]} screenshots in $out:"
 printf '  %s\n' "${shots[@]}"
+if [[ -s "$out/show.mp4" ]]; then
+    echo "run-show: video of the last ${video_seconds}s: $out/show.mp4"
+fi
