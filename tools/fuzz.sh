@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Fuzzing of the gfx parsers with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Each harness (gfx/fuzz/<name>_fuzz.cpp) feeds arbitrary bytes to one front end; its saved corpus
-# lives in gfx/fuzz/corpus/<name>/. Everything built or found goes under build/fuzz/; nothing is
-# written into the repository except by `seeds` and `merge`, which are run by hand.
+# Fuzzing of the gfx parsers and the audio module loaders (with the player behind them) with
+# libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer. Each harness
+# (<folder>/fuzz/<name>_fuzz.cpp, folder gfx or audio) feeds arbitrary bytes to one front end; its
+# saved corpus lives in <folder>/fuzz/corpus/<name>/. Everything built or found goes under
+# build/fuzz/; nothing is written into the repository except by `seeds` and `merge`, which are
+# run by hand.
 #
 #   tools/fuzz.sh build            build every harness into build/fuzz/ (only what changed)
 #   tools/fuzz.sh run [SECONDS]    fuzz each harness for SECONDS (default 60), starting from a
 #                                  scratch copy of its saved corpus; new inputs are kept in
 #                                  build/fuzz/new-corpus/<name>/, crashes in build/fuzz/artifacts/
 #   tools/fuzz.sh corpus           run each harness once over every file of its saved corpus
-#   tools/fuzz.sh seeds            build gfx/fuzz/make_seeds.cpp and rewrite the seed-* files
+#   tools/fuzz.sh seeds            build gfx/ and audio/fuzz/make_seeds.cpp, rewrite seed-* files
 #   tools/fuzz.sh merge            add to the saved corpus the new inputs that reach code it does
 #                                  not (edges only, without hit counts, so the corpus stays small)
 #
@@ -20,7 +22,6 @@ set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/fuzz"
-corpus_root="$root/gfx/fuzz/corpus"
 jobs=${FUZZ_JOBS:-$(nproc)}
 cxx=${CXX_FUZZ:-clang++}
 
@@ -28,17 +29,50 @@ common_flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror
               -fsanitize=address,undefined -fno-sanitize-recover=undefined
               -I"$root" -isystem /usr/include/stb)
 
-harnesses=(dds bmp xfile mszip shader_assembler)
+harnesses=(dds bmp xfile mszip shader_assembler module)
 
-# The gfx sources each harness links, and the extra libraries.
-sources_of() {
+# The folder a harness (or seed maker) belongs to: its sources are <folder>/fuzz/<name>_fuzz.cpp
+# and its corpus <folder>/fuzz/corpus/<name>/.
+folder_of() {
     case $1 in
-        dds | bmp | seeds) echo image dds bmp jpeg block_codec ;;
+        module | audio_seeds) echo audio ;;
+        *) echo gfx ;;
+    esac
+}
+corpus_of() { echo "$root/$(folder_of "$1")/fuzz/corpus/$1"; }
+
+# The player's sources, once it exists: every pure audio source but the loaders' (listed
+# separately), tests and tools. The Windows side lives in audio/win/ and is not picked up.
+player_sources() {
+    local src
+    [[ -f "$root/audio/player.cpp" ]] || return 0
+    for src in "$root"/audio/*.cpp; do
+        src=${src#"$root"/}
+        src=${src%.cpp}
+        case $src in
+            *_test | audio/render_tool | audio/load | audio/mod_loader | audio/xm_loader) ;;
+            *) echo "$src" ;;
+        esac
+    done
+}
+
+# The sources each harness links (paths from the root, without .cpp), and the extra libraries.
+sources_of() {
+    local src
+    case $1 in
+        dds | bmp | seeds) echo gfx/image gfx/dds gfx/bmp gfx/jpeg gfx/block_codec ;;
     esac
     case $1 in
-        xfile | seeds) echo xfile mszip tangents matrix math3d ;;
-        mszip) echo mszip ;;
-        shader_assembler) echo shader_assembler ;;
+        xfile | seeds) echo gfx/xfile gfx/mszip gfx/tangents gfx/matrix gfx/math3d ;;
+        mszip) echo gfx/mszip ;;
+        shader_assembler) echo gfx/shader_assembler ;;
+        module) echo audio/load audio/mod_loader audio/xm_loader $(player_sources) ;;
+    esac
+}
+# Extra compile flags of a harness: the module harness plays what loads once the player exists.
+flags_of() {
+    case $1 in
+        module) [[ -f "$root/audio/player.cpp" ]] && echo -DQUORVANE_FUZZ_PLAYER=1 ;;
     esac
 }
 libs_of() {
@@ -47,8 +81,15 @@ libs_of() {
     esac
 }
 
-# Limits every libFuzzer run shares: a slow or greedy input is a finding too.
-fuzz_limits=(-timeout=10 -rss_limit_mb=2048 -max_len=4096)
+# Limits every libFuzzer run shares: a slow or greedy input is a finding too. Modules are larger
+# than the gfx inputs (a MOD's pattern data starts at byte 1084), so their harness reads more.
+fuzz_limits=(-timeout=10 -rss_limit_mb=2048)
+max_len_of() {
+    case $1 in
+        module) echo -max_len=16384 ;;
+        *) echo -max_len=4096 ;;
+    esac
+}
 
 # True when $1 is missing or older than any of the following files.
 stale() {
@@ -79,15 +120,15 @@ run_parallel() {
     return $failed
 }
 
-# Compiles the gfx sources the harnesses need, once each, with coverage instrumentation.
+# Compiles the sources the harnesses need, once each, with coverage instrumentation.
 build_objects() {
-    local headers=("$root"/gfx/*.h) cmds=() src obj
+    local headers=("$root"/gfx/*.h "$root"/audio/*.h) cmds=() src obj
     mkdir -p "$out/obj"
     for src in $(for h in "${harnesses[@]}"; do sources_of "$h"; done | tr ' ' '\n' | sort -u); do
-        obj="$out/obj/$src.o"
-        if stale "$obj" "$root/gfx/$src.cpp" "${headers[@]}" "$0"; then
+        obj="$out/obj/${src//\//_}.o"
+        if stale "$obj" "$root/$src.cpp" "${headers[@]}" "$0"; then
             cmds+=("$(printf '%q ' "$cxx" "${common_flags[@]}" -fsanitize=fuzzer-no-link \
-                -c "$root/gfx/$src.cpp" -o "$obj") || { echo 'fuzz: cannot compile gfx/$src.cpp' >&2; exit 1; }")
+                -c "$root/$src.cpp" -o "$obj") || { echo 'fuzz: cannot compile $src.cpp' >&2; exit 1; }")
         fi
     done
     run_parallel "${cmds[@]}"
@@ -96,23 +137,24 @@ build_objects() {
 objects_of() {
     local src
     for src in $(sources_of "$1"); do
-        echo "$out/obj/$src.o"
+        echo "$out/obj/${src//\//_}.o"
     done
 }
 
 cmd_build() {
     mkdir -p "$out"
     if ! build_objects; then
-        echo "fuzz build: FAIL (gfx objects)"
+        echo "fuzz build: FAIL (objects)"
         return 1
     fi
-    local name bin objs cmds=()
+    local name bin objs src cmds=()
     for name in "${harnesses[@]}"; do
         bin="$out/${name}_fuzz"
+        src="$root/$(folder_of "$name")/fuzz/${name}_fuzz.cpp"
         mapfile -t objs < <(objects_of "$name")
-        if stale "$bin" "$root/gfx/fuzz/${name}_fuzz.cpp" "${objs[@]}" "$root"/gfx/*.h "$0"; then
-            cmds+=("$(printf '%q ' "$cxx" "${common_flags[@]}" -fsanitize=fuzzer \
-                "$root/gfx/fuzz/${name}_fuzz.cpp" "${objs[@]}" $(libs_of "$name") -o "$bin") \
+        if stale "$bin" "$src" "${objs[@]}" "$root/$(folder_of "$name")"/*.h "$0"; then
+            cmds+=("$(printf '%q ' "$cxx" "${common_flags[@]}" $(flags_of "$name") \
+                -fsanitize=fuzzer "$src" "${objs[@]}" $(libs_of "$name") -o "$bin") \
                 && echo 'fuzz build: $name ok' || { echo 'fuzz build: $name FAIL'; exit 1; }")
         else
             echo "fuzz build: $name up to date"
@@ -137,8 +179,9 @@ run_one() {
     local scratch="$out/scratch/$name" fresh="$out/new-corpus/$name" log="$out/logs/$name-run.log"
     rm -rf "$scratch" "$fresh" "$out/artifacts/$name"
     mkdir -p "$scratch" "$fresh" "$out/artifacts/$name" "$out/logs"
-    cp -r "$corpus_root/$name/." "$scratch/" 2>/dev/null || true
-    if "$out/${name}_fuzz" "${fuzz_limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    cp -r "$(corpus_of "$name")/." "$scratch/" 2>/dev/null || true
+    if "$out/${name}_fuzz" "${fuzz_limits[@]}" $(max_len_of "$name") -max_total_time="$seconds" \
+        -print_final_stats=1 \
         -artifact_prefix="$out/artifacts/$name/" $(dict_of "$name") "$fresh" "$scratch" \
         >"$log" 2>&1; then
         local stats new
@@ -153,7 +196,7 @@ run_one() {
 }
 
 dict_of() {
-    local dict="$root/gfx/fuzz/$1.dict"
+    local dict="$root/$(folder_of "$1")/fuzz/$1.dict"
     [[ -f "$dict" ]] && echo "-dict=$dict"
 }
 
@@ -170,12 +213,12 @@ cmd_run() {
 corpus_one() {
     local name=$1 log="$out/logs/$1-corpus.log" files
     mkdir -p "$out/logs"
-    mapfile -t files < <(find "$corpus_root/$name" -type f | sort)
+    mapfile -t files < <(find "$(corpus_of "$name")" -type f 2>/dev/null | sort)
     if [[ ${#files[@]} -eq 0 ]]; then
-        echo "fuzz corpus: $name FAIL (no saved inputs in gfx/fuzz/corpus/$name/)"
+        echo "fuzz corpus: $name FAIL (no saved inputs in $(folder_of "$name")/fuzz/corpus/$name/)"
         return 1
     fi
-    if "$out/${name}_fuzz" "${fuzz_limits[@]}" "${files[@]}" >"$log" 2>&1; then
+    if "$out/${name}_fuzz" "${fuzz_limits[@]}" $(max_len_of "$name") "${files[@]}" >"$log" 2>&1; then
         echo "fuzz corpus: $name ok (${#files[@]} inputs)"
     else
         echo "fuzz corpus: $name FAIL (log: ${log#"$root"/})"
@@ -194,22 +237,30 @@ cmd_corpus() {
     return $failed
 }
 
-cmd_seeds() {
-    local bin="$out/make_seeds" objs
-    build_objects || return 1
-    mapfile -t objs < <(objects_of seeds)
-    if stale "$bin" "$root/gfx/fuzz/make_seeds.cpp" "${objs[@]}" "$0"; then
-        "$cxx" "${common_flags[@]}" -fsanitize=fuzzer-no-link "$root/gfx/fuzz/make_seeds.cpp" \
-            "${objs[@]}" $(libs_of seeds) -o "$bin" || return 1
+# Builds one seed maker ($1: seeds for gfx, audio_seeds for audio) and runs it on its corpus root.
+make_seeds_of() {
+    local maker=$1 folder bin objs
+    folder=$(folder_of "$maker")
+    bin="$out/make_seeds_$folder"
+    mapfile -t objs < <(objects_of "$maker")
+    if stale "$bin" "$root/$folder/fuzz/make_seeds.cpp" "${objs[@]}" "$root/$folder"/*.h "$0"; then
+        "$cxx" "${common_flags[@]}" -fsanitize=fuzzer-no-link "$root/$folder/fuzz/make_seeds.cpp" \
+            "${objs[@]}" $(libs_of "$maker") -o "$bin" || return 1
     fi
+    "$bin" "$root/$folder/fuzz/corpus"
+}
+
+cmd_seeds() {
     local name
+    build_objects || return 1
     for name in "${harnesses[@]}"; do
-        mkdir -p "$corpus_root/$name"
-        rm -f "$corpus_root/$name"/seed-*
+        mkdir -p "$(corpus_of "$name")"
+        rm -f "$(corpus_of "$name")"/seed-*
     done
-    "$bin" "$corpus_root" || return 1
+    make_seeds_of seeds || return 1
+    make_seeds_of audio_seeds || return 1
     for name in "${harnesses[@]}"; do
-        echo "fuzz seeds: $name $(find "$corpus_root/$name" -name 'seed-*' | wc -l) seed files"
+        echo "fuzz seeds: $name $(find "$(corpus_of "$name")" -name 'seed-*' | wc -l) seed files"
     done
 }
 
@@ -219,13 +270,13 @@ cmd_merge() {
     for name in "${harnesses[@]}"; do
         [[ -d "$out/new-corpus/$name" ]] || continue
         local before after
-        before=$(find "$corpus_root/$name" -type f | wc -l)
-        "$out/${name}_fuzz" "${fuzz_limits[@]}" -merge=1 -use_counters=0 "$corpus_root/$name" \
-            "$out/new-corpus/$name" >"$out/logs/$name-merge.log" 2>&1 || {
+        before=$(find "$(corpus_of "$name")" -type f | wc -l)
+        "$out/${name}_fuzz" "${fuzz_limits[@]}" $(max_len_of "$name") -merge=1 -use_counters=0 \
+            "$(corpus_of "$name")" "$out/new-corpus/$name" >"$out/logs/$name-merge.log" 2>&1 || {
             echo "fuzz merge: $name FAIL (log: build/fuzz/logs/$name-merge.log)"
             return 1
         }
-        after=$(find "$corpus_root/$name" -type f | wc -l)
+        after=$(find "$(corpus_of "$name")" -type f | wc -l)
         echo "fuzz merge: $name $((after - before)) inputs added"
     done
 }
@@ -238,7 +289,7 @@ case ${1:-} in
     merge) cmd_merge ;;
     _run_one) run_one "$2" "$3" ;;
     *)
-        sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
         exit 2
         ;;
 esac
