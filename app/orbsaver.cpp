@@ -187,7 +187,8 @@ void OrbSaver::Run() {
     }
     bool musicStarted = false;
     if (runMode == RunMode::Saver && GetSettingInt(kSettingsSection, kSettingPlayMusic, 0) == 0) {
-        musicStarted = StartMusic();
+        StartMusic(static_cast<uint32_t>(GetSettingInt(kSettingsSection, kSettingVolume, 50)));
+        musicStarted = true;
     }
     InitializeCriticalSection(&frameLock);
 

@@ -41,6 +41,23 @@ quorvane_display_up() {
     xdpyinfo -display "$display" >/dev/null 2>&1
 }
 
+# Without a sound card Wine offers no waveOut device at all. There, Wine gets a home folder of
+# its own beside the prefix whose ALSA default device discards everything: the programs then find
+# one output whose volume can be read and set, and the user's own ALSA setup is never touched.
+# With a sound card nothing changes, so a show run on a real display is heard.
+quorvane_null_audio() {
+    local prefix=$1
+    if [[ -e /proc/asound/cards ]] && grep -q '^ *[0-9]' /proc/asound/cards; then
+        return 0
+    fi
+    export HOME="$prefix-home"
+    mkdir -p "$HOME"
+    if [[ ! -f "$HOME/.asoundrc" ]]; then
+        echo 'pcm.!default { type null }' >"$HOME/.asoundrc.$$"
+        mv -f "$HOME/.asoundrc.$$" "$HOME/.asoundrc"
+    fi
+}
+
 # Exports the Wine environment for `prefix` and makes the prefix once.
 quorvane_wine_setup() {
     local prefix=$1
@@ -52,6 +69,7 @@ quorvane_wine_setup() {
     # failure instead of waiting in winedbg.
     export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
     quorvane_display_up "$DISPLAY" || { echo "wine-env: no virtual display" >&2; return 1; }
+    quorvane_null_audio "$prefix"
     mkdir -p "$(dirname "$prefix")"
     (
         flock 9
