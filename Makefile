@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 HOST_BUILD := build/host
 WIN_BUILD := build/win
 
-.PHONY: run test deps build build-host build-win clean fuzz bench soak assets-sheet
+.PHONY: run test deps build build-host build-win clean fuzz bench soak assets-sheet release
 
 run: deps build-win
 	tools/run-show.sh $(WIN_BUILD)
@@ -54,6 +54,11 @@ SOAK_MINUTES ?= 30
 
 soak: deps build-win
 	tools/soak.sh $(WIN_BUILD) $(SOAK_MINUTES)
+
+# Writes QuorvaneSetup.exe, Quorvane.exe, Quorvane.scr and SHA256SUMS into out/release/
+# (tools/release.sh; the installer script is installer/quorvane.nsi).
+release: deps build-win
+	tools/release.sh $(WIN_BUILD)
 
 clean:
 	rm -rf build out

@@ -9,8 +9,9 @@ packages=(
     libgtest-dev googletest
     wine wine64
     zlib1g-dev libz-mingw-w64-dev libstb-dev fonts-dejavu-core
-    libbenchmark-dev
-    xvfb x11-utils xdotool imagemagick libgl1-mesa-dri
+    libbenchmark-dev libopenmpt-dev
+    xvfb x11-utils xdotool imagemagick libgl1-mesa-dri ffmpeg
+    nsis
     clang libclang-rt-14-dev
 )
 
