@@ -11,7 +11,8 @@ win_build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-log=$(env -u DISPLAY QUORVANE_RUN_OUT="$out" QUORVANE_RUN_EARLY_SECONDS=24 \
+# Wine's frame-rate trace goes to the run's log, to tell a stalled show from a slow one.
+log=$(env -u DISPLAY QUORVANE_RUN_OUT="$out" QUORVANE_RUN_EARLY_SECONDS=24 WINEDEBUG=fps \
     "$root/tools/run-show.sh" "$win_build" 44)
 echo "$log"
 grep -q "the program ended with exit code 0" <<<"$log" || { echo "exit code was not 0"; exit 1; }
@@ -50,5 +51,9 @@ done
 metric=$(compare -metric RMSE "$before" "$last" null: 2>&1 || true)
 difference=$(sed -E 's/.*\(([0-9.e-]+)\).*/\1/' <<<"$metric")
 echo "difference between the last two screenshots: $difference"
-awk -v d="$difference" 'BEGIN { exit !(d > 0.005) }' || { echo "the scene did not move"; exit 1; }
+if ! awk -v d="$difference" 'BEGIN { exit !(d > 0.005) }'; then
+    echo "the scene did not move; the last frame-rate reports:"
+    grep -a "fps" "$out/wine.log" | tail -n 15
+    exit 1
+fi
 echo "ok: the scene shows and moves"
