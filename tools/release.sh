@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release bundle from a Windows build tree: the installer QuorvaneSetup.exe (built
 # with makensis from installer/quorvane.nsi), the two programs Quorvane.exe and Quorvane.scr
-# as they are, and SHA256SUMS over all three (the format `sha256sum -c` reads).
+# without their debug information (the build keeps it, for debugging under Wine), and SHA256SUMS
+# over all three (the format `sha256sum -c` reads). The installer carries exactly these programs.
 #
 #   tools/release.sh WIN_BUILD [OUT]      OUT defaults to out/release in the repository
 #
@@ -22,6 +23,8 @@ for file in "$bin/Quorvane.exe" "$bin/Quorvane.scr" "$icon"; do
     [[ -f "$file" ]] || { echo "release: $file is missing; build the Windows tree first" >&2; exit 1; }
 done
 command -v makensis >/dev/null || { echo "release: makensis not found (Debian package nsis)" >&2; exit 1; }
+strip=x86_64-w64-mingw32-strip
+command -v "$strip" >/dev/null || { echo "release: $strip not found (Debian package binutils-mingw-w64-x86-64)" >&2; exit 1; }
 
 version=$(sed -nE 's/^project\(Quorvane VERSION ([0-9]+(\.[0-9]+){0,3})[ )].*/\1/p' "$root/CMakeLists.txt")
 [[ -n "$version" ]] || { echo "release: no project version in CMakeLists.txt" >&2; exit 1; }
@@ -39,12 +42,17 @@ compressor=()
 if [[ -n "${QUORVANE_RELEASE_COMPRESSOR:-}" ]]; then
     compressor=("-DCOMPRESSOR=$QUORVANE_RELEASE_COMPRESSOR")
 fi
+# strip stamps the PE header with the current time unless SOURCE_DATE_EPOCH says otherwise: the
+# commit's time keeps a release of one commit byte for byte the same.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+for program in Quorvane.exe Quorvane.scr; do
+    "$strip" --strip-debug -o "$out/$program" "$bin/$program"
+done
 # -WX: a warning fails the release, as -Werror does for the programs.
 makensis -V2 -WX -INPUTCHARSET UTF8 "${compressor[@]}" \
     "-DVERSION=$version" "-DVERSION_QUAD=$version_quad" \
-    "-DPROGRAMS_DIR=$bin" "-DICON_FILE=$icon" "-DOUTFILE=$out/QuorvaneSetup.exe" \
+    "-DPROGRAMS_DIR=$out" "-DICON_FILE=$icon" "-DOUTFILE=$out/QuorvaneSetup.exe" \
     "$root/installer/quorvane.nsi"
-cp "$bin/Quorvane.exe" "$bin/Quorvane.scr" "$out/"
 (cd "$out" && sha256sum QuorvaneSetup.exe Quorvane.exe Quorvane.scr >SHA256SUMS)
 
 echo "release: Quorvane $version in $out"

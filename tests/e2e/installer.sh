@@ -101,10 +101,14 @@ uninstall_silently() {
 
 step "building the release bundle"
 version=$(sed -nE 's/^project\(Quorvane VERSION ([0-9.]+)[ )].*/\1/p' "$root/CMakeLists.txt")
+# One time stamp for the release's programs and the copies compared with them below.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date +%s)}
 QUORVANE_RELEASE_COMPRESSOR=zlib "$root/tools/release.sh" "$win_build" "$release"
 (cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the bundle"
+# The bundle's programs are the built ones without debug information.
 for program in Quorvane.exe Quorvane.scr; do
-    cmp -s "$win_build/bin/$program" "$release/$program" || fail "$program in the bundle differs"
+    x86_64-w64-mingw32-strip --strip-debug -o "$work/$program" "$win_build/bin/$program"
+    cmp -s "$work/$program" "$release/$program" || fail "$program in the bundle differs"
 done
 
 step "making a fresh Wine prefix"
@@ -116,8 +120,8 @@ key_exists "$UNINSTALL_KEY" && fail "a fresh prefix already has the uninstall en
 step "silent install"
 install_silently
 for program in Quorvane.exe Quorvane.scr; do
-    cmp -s "$win_build/bin/$program" "$system32/$program" ||
-        fail "$program in the system directory is missing or differs from the built one"
+    cmp -s "$release/$program" "$system32/$program" ||
+        fail "$program in the system directory is missing or differs from the bundle's"
 done
 entry=$(reg_values "$UNINSTALL_KEY")
 expect_value "$entry" DisplayName Quorvane
