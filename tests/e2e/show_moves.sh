@@ -11,8 +11,10 @@ win_build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Wine's frame-rate trace goes to the run's log, to tell a stalled show from a slow one.
+# Wine's frame-rate trace goes to the run's log, to tell a stalled show from a slow one. No video
+# is recorded: its encoder would compete with the show for the processors.
 log=$(env -u DISPLAY QUORVANE_RUN_OUT="$out" QUORVANE_RUN_EARLY_SECONDS=24 WINEDEBUG=fps \
+    QUORVANE_RUN_VIDEO_SECONDS=0 \
     "$root/tools/run-show.sh" "$win_build" 44)
 echo "$log"
 grep -q "the program ended with exit code 0" <<<"$log" || { echo "exit code was not 0"; exit 1; }
