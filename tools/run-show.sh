@@ -95,6 +95,10 @@ wait "$pid" 2>/dev/null && code=0 || code=$?
 pkill -f "Xvfb $DISPLAY " >/dev/null 2>&1 || true
 
 echo "run-show: the program ended with exit code $code"
+if ((code != 0)); then
+    echo "run-show: the last lines Wine wrote ($out/wine.log):"
+    grep -av "trace:fps" "$out/wine.log" | tail -n 25 | sed 's/^/  /'
+fi
 echo "run-show: ${#shots[@]} screenshots in $out:"
 printf '  %s\n' "${shots[@]}"
 if [[ -s "$out/show.mp4" ]]; then
