@@ -2,6 +2,7 @@
 #include "app/device.h"
 
 #include <new>
+#include <vector>
 
 #include "app/device_choice.h"
 #include "app/direct3d_runtime.h"
@@ -19,10 +20,10 @@ constexpr UINT kSdkVersion = 32;  // D3D_SDK_VERSION of the runtime the program 
 bool deviceCreated = false;
 
 // The card cannot run the planet's shaders: say so, point to the FAQ and leave at once.
-[[noreturn]] void RefuseOldShaders(HWND window) {
-    ShowWindow(window, SW_HIDE);
-    ShowCursor(TRUE);
-    // The mouse-movement rule stands down while the box is up.
+[[noreturn]] void RefuseOldShaders(OrbSaver& app) {
+    // Every window hidden and deaf to input while the box is up (the mouse-movement rule stands
+    // down on this code as well).
+    app.HoldForStartError();
     startError = kStartNoDirect3D;
     MessageBoxA(nullptr, kOldShaderWarning, kOldShaderCaption, MB_OK);
     OpenLink(kFaqPage);
@@ -48,6 +49,24 @@ D3DPRESENT_PARAMETERS FullScreenParameters(HWND window, UINT width, UINT height,
     return parameters;
 }
 
+// The desktop's refresh rate when the adapter offers it at the back buffer's size, else 0 (the
+// adapter's default). A full-screen device at another rate would switch the display's mode.
+UINT DesktopRefreshRate(UINT width, UINT height) {
+    D3DDISPLAYMODE desktop = {};
+    if (FAILED(direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop)))
+        return 0;
+    std::vector<DisplayModeInfo> modes;
+    const UINT count = direct3D->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE mode = {};
+        if (SUCCEEDED(
+                direct3D->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode)))
+            modes.push_back(DisplayModeInfo{mode.Width, mode.Height, mode.RefreshRate});
+    }
+    const DisplayModeInfo current{desktop.Width, desktop.Height, desktop.RefreshRate};
+    return ChooseRefreshRate(&current, width, height, modes.data(), modes.size());
+}
+
 }  // namespace
 
 bool OrbSaver::CreateDevice() {
@@ -59,7 +78,7 @@ bool OrbSaver::CreateDevice() {
     D3DCAPS9 caps = {};
     if (SUCCEEDED(direct3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps)) &&
         PixelShadersTooOld(caps.PixelShaderVersion))
-        RefuseOldShaders(mainWindow);
+        RefuseOldShaders(*this);
 
     width = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
     height = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
@@ -71,12 +90,15 @@ bool OrbSaver::CreateDevice() {
     });
     D3DPRESENT_PARAMETERS parameters =
         FullScreenParameters(mainWindow, width, height, static_cast<D3DMULTISAMPLE_TYPE>(samples));
+    parameters.FullScreen_RefreshRateInHz = DesktopRefreshRate(width, height);
 
     HRESULT hr = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device);
     if (FAILED(hr)) {
+        const UINT refreshRate = parameters.FullScreen_RefreshRateInHz;
         parameters = FullScreenParameters(mainWindow, width, height,
                                           static_cast<D3DMULTISAMPLE_TYPE>(samples));
+        parameters.FullScreen_RefreshRateInHz = refreshRate;
         hr = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device);
     }

@@ -13,3 +13,16 @@ uint32_t ChooseSampleCount(bool antialiasing, const std::function<bool(uint32_t)
         return 2;
     return 0;
 }
+
+uint32_t ChooseRefreshRate(const DisplayModeInfo* desktop, uint32_t backBufferWidth,
+                           uint32_t backBufferHeight, const DisplayModeInfo* modes,
+                           size_t modeCount) {
+    if (desktop == nullptr || desktop->refreshRate == 0 || modes == nullptr)
+        return 0;
+    for (size_t i = 0; i < modeCount; ++i) {
+        if (modes[i].width == backBufferWidth && modes[i].height == backBufferHeight &&
+            modes[i].refreshRate == desktop->refreshRate)
+            return desktop->refreshRate;
+    }
+    return 0;
+}

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/device.h"
 #include "app/direct3d_runtime.h"
@@ -84,7 +85,8 @@ TEST_F(DeviceCreation, WorkingCardGetsTheFullScreenDevice) {
     AntialiasingSetting off(0);
     ASSERT_TRUE(app_.CreateDevice());
     EXPECT_EQ(startError, kStartOk);
-    EXPECT_STREQ(D3d9DoubleLog(), "caps;create hw;") << "no multisampling question with it off";
+    EXPECT_STREQ(D3d9DoubleLog(), "caps;mode;modes;create hw;")
+        << "no multisampling question with it off";
     ASSERT_NE(device, nullptr);
     ASSERT_NE(matrixStack, nullptr);
     EXPECT_EQ(matrixStack->Depth(), 1u);
@@ -130,9 +132,9 @@ TEST_F(DeviceCreation, AntialiasingAsksForFourThenTwoSamples) {
         D3DMULTISAMPLE_TYPE want;
         const char* log;
     } cases[] = {
-        {TRUE, TRUE, D3DMULTISAMPLE_4_SAMPLES, "caps;samples 4;create hw;"},
-        {FALSE, TRUE, D3DMULTISAMPLE_2_SAMPLES, "caps;samples 4;samples 2;create hw;"},
-        {FALSE, FALSE, D3DMULTISAMPLE_NONE, "caps;samples 4;samples 2;create hw;"},
+        {TRUE, TRUE, D3DMULTISAMPLE_4_SAMPLES, "caps;samples 4;mode;modes;create hw;"},
+        {FALSE, TRUE, D3DMULTISAMPLE_2_SAMPLES, "caps;samples 4;samples 2;mode;modes;create hw;"},
+        {FALSE, FALSE, D3DMULTISAMPLE_NONE, "caps;samples 4;samples 2;mode;modes;create hw;"},
     };
     for (const auto& c : cases) {
         runtimeConfig.fourSamples = c.four;
@@ -156,11 +158,11 @@ TEST_F(DeviceCreation, RuntimeAnswersThatChangeTheWay) {
         const char* log;
     } cases[] = {
         {"capability read fails: no shader check", D3DERR_INVALIDCALL, D3D_OK, D3D_OK, true,
-         kStartOk, "caps;create hw;"},
+         kStartOk, "caps;mode;modes;create hw;"},
         {"hardware vertex processing refused", D3D_OK, D3DERR_NOTAVAILABLE, D3D_OK, true,
-         kStartOk, "caps;create hw;create sw;"},
+         kStartOk, "caps;mode;modes;create hw;create sw;"},
         {"both refused", D3D_OK, D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY, false,
-         kStartNoDevice, "caps;create hw;create sw;"},
+         kStartNoDevice, "caps;mode;modes;create hw;create sw;"},
     };
     for (const auto& c : cases) {
         runtimeConfig.capsResult = c.caps;
@@ -176,6 +178,45 @@ TEST_F(DeviceCreation, RuntimeAnswersThatChangeTheWay) {
         EXPECT_EQ(D3d9DoubleCreateParameters()->Windowed, FALSE) << c.what;
         app_.ReleaseDevice();
         EXPECT_EQ(D3d9DoubleObjectReferences(), 0) << c.what << ": the object was kept";
+    }
+}
+
+// The desktop's rate is kept only when the adapter lists it at the back buffer's size; every
+// other answer leaves the choice to the adapter (0). Both vertex-processing attempts ask alike.
+TEST_F(DeviceCreation, FullScreenDeviceKeepsTheDesktopRefreshRate) {
+    AntialiasingSetting off(0);
+    const UINT w = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
+    const UINT h = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
+    const D3DDISPLAYMODE at60{w, h, 60, D3DFMT_X8R8G8B8};
+    const D3DDISPLAYMODE at144{w, h, 144, D3DFMT_X8R8G8B8};
+    const D3DDISPLAYMODE smallAt144{800, 600, 144, D3DFMT_X8R8G8B8};
+    const struct {
+        const char* what;
+        HRESULT modeRead;
+        UINT desktopRefresh;
+        std::vector<D3DDISPLAYMODE> modes;
+        HRESULT hardware;
+        UINT want;
+    } cases[] = {
+        {"144 Hz desktop, listed", D3D_OK, 144, {at60, at144}, D3D_OK, 144},
+        {"144 Hz, software vertex processing", D3D_OK, 144, {at144}, D3DERR_NOTAVAILABLE, 144},
+        {"rate not listed at this size", D3D_OK, 144, {at60, smallAt144}, D3D_OK, 0},
+        {"no modes listed", D3D_OK, 144, {}, D3D_OK, 0},
+        {"desktop reports no rate", D3D_OK, 0, {at60}, D3D_OK, 0},
+        {"desktop mode unreadable", D3DERR_INVALIDCALL, 144, {at144}, D3D_OK, 0},
+    };
+    for (const auto& c : cases) {
+        runtimeConfig.displayModeResult = c.modeRead;
+        runtimeConfig.desktopWidth = w;
+        runtimeConfig.desktopHeight = h;
+        runtimeConfig.desktopRefresh = c.desktopRefresh;
+        runtimeConfig.modeCount = static_cast<UINT>(c.modes.size());
+        for (size_t i = 0; i < c.modes.size(); ++i)
+            runtimeConfig.modes[i] = c.modes[i];
+        runtimeConfig.hardwareCreate = c.hardware;
+        ASSERT_TRUE(app_.CreateDevice()) << c.what;
+        EXPECT_EQ(D3d9DoubleCreateParameters()->FullScreen_RefreshRateInHz, c.want) << c.what;
+        app_.ReleaseDevice();
     }
 }
 

@@ -4,7 +4,9 @@ HMODULE direct3DLibrary = nullptr;
 Direct3DCreate9Function direct3DCreate9 = nullptr;
 
 bool LoadDirect3D() {
-    direct3DLibrary = LoadLibraryW(L"d3d9.dll");
+    // From the system directory only: a "d3d9.dll" planted beside a copy of the program (say in
+    // Downloads) must never be the one that runs.
+    direct3DLibrary = LoadLibraryExW(L"d3d9.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (direct3DLibrary == nullptr) {
         return false;
     }

@@ -1,7 +1,8 @@
-// The Direct3D 9 runtime, reached at run time: "d3d9.dll" is loaded by name and its creation
-// entry "Direct3DCreate9" looked up, so a machine without it gets a clear message instead of a
-// loader error. Loaded at start for the full-screen and settings modes, unloaded when the device
-// is released. One thread only.
+// The Direct3D 9 runtime, reached at run time: "d3d9.dll" is loaded from the system directory
+// (never from the program's folder or the current one) and its creation entry "Direct3DCreate9"
+// looked up, so a machine without it gets a clear message instead of a loader error. Loaded at
+// start for the full-screen and settings modes, unloaded when the device is released. One
+// thread only.
 #pragma once
 
 #include <windows.h>

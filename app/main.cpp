@@ -36,6 +36,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
     if (!app->Initialize(instance)) {
+        // A window made before the one that failed must neither stay on the screen nor close
+        // the box on a key queued meanwhile.
+        app->HoldForStartError();
         MessageBoxA(app->mainWindow, "Initialization failed...", kProgramCaption, MB_OK);
         return 0;
     }

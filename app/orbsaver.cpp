@@ -2,13 +2,18 @@
 
 #include <mmsystem.h>
 
+#include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <string>
 
 #include "app/command_line.h"
+#include "app/crash_guard.h"
 #include "app/direct3d_runtime.h"
 #include "app/frame_pacing.h"
 #include "app/links.h"
 #include "app/open_link.h"
+#include "app/program_name.h"
 #include "app/random.h"
 #include "app/start_error.h"
 #include "music/music.h"
@@ -26,9 +31,60 @@ HINSTANCE programInstance = nullptr;
 
 namespace {
 
+// The settings dialog as this program shows it (both templates carry this caption), and the
+// title another copy's settings window was once known by, still honoured.
+constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr wchar_t kDialogCaption[] = L"Quorvane v1.0";
 constexpr wchar_t kConfigWindowTitle[] = L"Quorvane v1.0 configuration";
 constexpr LANGID kRussianLanguage = 1049;
 constexpr int kDiscardedDraws = 30;
+
+// The full path of the program a process runs; empty when it cannot be read.
+std::wstring ProcessProgramPath(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr)
+        return std::wstring();
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    const bool read = QueryFullProcessImageNameW(process, 0, path, &length) != 0;
+    CloseHandle(process);
+    return read ? std::wstring(path, length) : std::wstring();
+}
+
+struct DialogSearch {
+    std::wstring ownProgram;
+    DWORD ownProcess;
+    HWND found;
+};
+
+BOOL CALLBACK MatchSettingsDialog(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    wchar_t text[64] = {};
+    if (GetClassNameW(window, text, 64) == 0 || wcscmp(text, kDialogClass) != 0)
+        return TRUE;
+    if (GetWindowTextW(window, text, 64) == 0 || wcscmp(text, kDialogCaption) != 0)
+        return TRUE;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->ownProcess ||
+        !IsSameProgram(search->ownProgram.c_str(), ProcessProgramPath(owner).c_str()))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The settings dialog of another copy of this program (main program or stub), if one is open.
+HWND FindOpenSettingsDialog() {
+    wchar_t own[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return FindWindowW(nullptr, kConfigWindowTitle);
+    DialogSearch search{own, GetCurrentProcessId(), nullptr};
+    EnumWindows(MatchSettingsDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr)
+        return search.found;
+    return FindWindowW(nullptr, kConfigWindowTitle);
+}
 
 }  // namespace
 
@@ -73,7 +129,7 @@ RunMode OrbSaver::ParseCommandLine(const wchar_t* commandLine) {
     parentWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(parsed.parentWindow));
     if (parsed.checkConfigWindow) {
         // Another copy already shows the settings: bring it up instead of opening a second one.
-        HWND open = FindWindowW(nullptr, kConfigWindowTitle);
+        HWND open = FindOpenSettingsDialog();
         if (open != nullptr) {
             BringToFront(open);
             TerminateProcess(GetCurrentProcess(), 0);
@@ -126,8 +182,22 @@ bool OrbSaver::Initialize(HINSTANCE instanceHandle) {
 #endif
             break;
         case RunMode::Preview:
+            // Without a host window there is nothing to paint into, and nothing would ever end
+            // the run: the settings box starts a preview on every change of selection, so a
+            // stale or missing handle must not leave a process behind.
+            if (parentWindow == nullptr || !IsWindow(parentWindow)) {
+                TerminateProcess(GetCurrentProcess(), 0);
+            }
+            break;
         case RunMode::Test:
             break;
+    }
+    if (runMode == RunMode::Preview) {
+        if (!CreateWindows()) {
+            // The host went away in the meantime: end as quietly as above.
+            TerminateProcess(GetCurrentProcess(), 0);
+        }
+        return true;
     }
 #if defined(QUORVANE_STUB)
     // The stub never fails its start on a window: a missing preview is the host's to notice.
@@ -171,30 +241,62 @@ void OrbSaver::Run() {
     }
 }
 #else
+namespace {
+
+// The performance counter, the loop's clock for frame durations (see app/frame_pacing.h).
+uint64_t CounterTicks() {
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    return static_cast<uint64_t>(now.QuadPart);
+}
+
+uint64_t CounterFrequency() {
+    LARGE_INTEGER frequency = {};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<uint64_t>(frequency.QuadPart);
+}
+
+// What the end of a saver run undoes, however the run ends: the system's screen-saver flag and
+// the music with its temporary files. Safe to run more than once and from any thread.
+void UndoRunEffects() {
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+    StopMusic();
+}
+
+}  // namespace
+
 void OrbSaver::Run() {
     if (rendering) {
         if (!CreateDevice()) {
-            ShowWindow(mainWindow, SW_HIDE);
-            ShowCursor(TRUE);
+            HoldForStartError();
             MessageBoxA(mainWindow, StartErrorMessage(startError), kErrorCaption, MB_OK);
             rendering = false;
             return;
         }
         SetProjection(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
     }
-    if (runMode == RunMode::Saver) {
+    const bool saver = runMode == RunMode::Saver;
+    if (saver) {
         SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+        // From here on even a crash must put the flag back and remove the music's files.
+        ArmCrashGuard(UndoRunEffects);
+        GUID consoleDisplay;
+        memcpy(&consoleDisplay, kConsoleDisplayStateId, sizeof consoleDisplay);
+        powerNotification = RegisterPowerSettingNotification(mainWindow, &consoleDisplay,
+                                                             DEVICE_NOTIFY_WINDOW_HANDLE);
     }
     bool musicStarted = false;
-    if (runMode == RunMode::Saver && GetSettingInt(kSettingsSection, kSettingPlayMusic, 0) == 0) {
+    if (saver && GetSettingInt(kSettingsSection, kSettingPlayMusic, 0) == 0) {
+        // Without its library (blocked by a security product, say) the show goes on silently.
         StartMusic(static_cast<uint32_t>(GetSettingInt(kSettingsSection, kSettingVolume, 50)));
         musicStarted = true;
     }
     InitializeCriticalSection(&frameLock);
 
-    // Whatever ends the loop (the quit message or an exception from inside a frame), the frame
+    // Whatever ends the loop (the quit message or a C++ exception from inside a frame), the frame
     // lock is deleted and the music stopped, so the output volume is restored and the temporary
-    // files are gone before the process ends.
+    // files are gone before the process ends. Faults that are no C++ exceptions reach the crash
+    // guard instead, which undoes the same.
     try {
         MSG message = {};
         if (runMode == RunMode::Preview) {
@@ -203,21 +305,30 @@ void OrbSaver::Run() {
                 DispatchMessageW(&message);
             }
         } else {
-            uint32_t elapsed = kFirstFrameElapsedMs;
+            FramePacer pacer(CounterFrequency());
             while (message.message != WM_QUIT) {
                 if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                     TranslateMessage(&message);
                     DispatchMessageW(&message);
                     continue;
                 }
-                const uint32_t start = timeGetTime();
-                const double factor = FrameFactor(elapsed);
+                if (!displayPower.Drawing()) {
+                    // The display is off: sleep until a message comes instead of drawing.
+                    WaitMessage();
+                    continue;
+                }
+                if (restartPacing) {
+                    restartPacing = false;
+                    pacer.Restart();
+                }
+                const uint64_t start = CounterTicks();
+                const double factor = pacer.NextFactor();
                 if (rendering) {
                     EnterCriticalSection(&frameLock);
                     RenderFrame(factor);
                     LeaveCriticalSection(&frameLock);
                 }
-                elapsed = ClockDifferenceMs(start, timeGetTime());
+                pacer.FrameCalled(start, CounterTicks());
             }
         }
     } catch (...) {
@@ -227,14 +338,28 @@ void OrbSaver::Run() {
     if (musicStarted) {
         StopMusic();
     }
+    if (saver) {
+        DisarmCrashGuard();
+    }
 }
 #endif
 
 void OrbSaver::Stop() {
-    if (runMode != RunMode::Saver || shutdownBegun) {
+    if (runMode != RunMode::Saver || shutdownBegun || startFailed) {
         return;
     }
     Shutdown();
+}
+
+void OrbSaver::HoldForStartError() {
+    startFailed = true;
+    for (uint32_t i = 0; i < kMaxMonitors; ++i) {
+        if (monitors[i].window != nullptr)
+            ShowWindow(monitors[i].window, SW_HIDE);
+    }
+    if (mainWindow != nullptr)
+        ShowWindow(mainWindow, SW_HIDE);
+    ShowCursor(TRUE);
 }
 
 void OrbSaver::Shutdown() {
@@ -248,10 +373,14 @@ void OrbSaver::Shutdown() {
     }
     ReleaseDevice();
 #endif
+    if (powerNotification != nullptr) {
+        UnregisterPowerSettingNotification(powerNotification);
+        powerNotification = nullptr;
+    }
     if (mainWindow != nullptr) {
         ShowWindow(mainWindow, SW_HIDE);
         Sleep(250);
-        // A second full-screen window is owned by the first and goes with it.
+        // Every further full-screen window is owned by the first and goes with it.
         DestroyWindow(mainWindow);
     }
     windowsReady = false;

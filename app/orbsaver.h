@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "app/display_power.h"
 #include "app/run_mode.h"
 #if !defined(QUORVANE_STUB)
 #include "scene/flight.h"
@@ -60,13 +61,20 @@ public:
 
     // The main loop of the preview and saver modes; returns when the run is over.
     void Run();
-    // Asks a saver run to end; ignored in every other mode and after the first call.
+    // Asks a saver run to end; ignored in every other mode, after the first call, and while a
+    // start-up error is on the screen.
     void Stop();
     void Shutdown();
+    // Before a start-up error box: every window of the run is hidden and stops acting on input,
+    // so that keys and clicks queued during loading cannot close the box unread; the cursor is
+    // shown. The run does not go on afterwards.
+    void HoldForStartError();
 
     // Windows and input.
     void EnumerateMonitors();
     bool CreateWindows();
+    // A power-setting broadcast: the display going off or coming back during a saver run.
+    void OnPowerSetting(const POWERBROADCAST_SETTING& setting);
 
     // Device and scene.
     bool CreateDevice();
@@ -121,6 +129,14 @@ public:
     // True once Shutdown has begun, so a second Stop (a key and a click queued together) does
     // nothing.
     bool shutdownBegun = false;
+    // Set by HoldForStartError: the run failed to start and its windows ignore input.
+    bool startFailed = false;
+    // Whether the display is on; while it is off no frame is drawn (see app/display_power.h).
+    DisplayPower displayPower;
+    // Set when the display comes back, so the next frame gets the plain factor 1.0.
+    bool restartPacing = false;
+    // The registration for display power broadcasts of a saver run; null outside one.
+    HPOWERNOTIFY powerNotification = nullptr;
 };
 
 // The current application object; set by the constructor.

@@ -11,29 +11,30 @@ bool IsPrimary(const DisplayArea& display) {
 SaverWindowPlan PlanSaverWindows(const DisplayArea* displays, size_t count, int32_t primaryWidth,
                                  int32_t primaryHeight) {
     SaverWindowPlan plan;
-    size_t primary = count;
-    size_t second = count;
+    if (count > kMaxSaverWindows)
+        count = kMaxSaverWindows;
+    size_t primary = kNoDisplayRecord;
+    bool anyOnDesktop = false;
     for (size_t i = 0; i < count; ++i) {
         if (!displays[i].onDesktop)
             continue;
-        if (IsPrimary(displays[i])) {
-            if (primary == count)
-                primary = i;
-        } else if (second == count) {
-            second = i;
-        }
+        anyOnDesktop = true;
+        if (primary == kNoDisplayRecord && IsPrimary(displays[i]))
+            primary = i;
     }
-    if (primary == count && second == count)
+    if (!anyOnDesktop)
         return plan;
     // The primary screen always gets the first window, even if the system listed another
     // display first or the primary's record could not be read.
     plan.rects[0] = ScreenRect{0, 0, primaryWidth, primaryHeight};
-    plan.displayIndex[0] = primary != count ? primary : second;
+    plan.displayIndex[0] = primary;
     plan.count = 1;
-    if (primary != count && second != count) {
-        plan.rects[1] = displays[second].rect;
-        plan.displayIndex[1] = second;
-        plan.count = 2;
+    for (size_t i = 0; i < count && plan.count < kMaxSaverWindows; ++i) {
+        if (!displays[i].onDesktop || i == primary)
+            continue;
+        plan.rects[plan.count] = displays[i].rect;
+        plan.displayIndex[plan.count] = i;
+        ++plan.count;
     }
     return plan;
 }

@@ -5,11 +5,11 @@
 // most nine), in the system's order, each either on the desktop with its rectangle in desktop
 // coordinates (the primary display's rectangle starts at (0, 0)) or not on the desktop at all.
 //
-// Layout: the first window covers the primary screen, (0, 0) to its width and height. The
-// second covers the first other display that is on the desktop, on that display's own
-// rectangle, wherever it lies (left of, above, right of or below the primary). Devices that are
-// not on the desktop are passed over, so they never cost an attached display its window. At most
-// two windows are made.
+// Layout: the first window covers the primary screen, (0, 0) to its width and height; the show
+// is drawn there. Every other display that is on the desktop gets a window of its own on that
+// display's own rectangle, wherever it lies (left of, above, right of or below the primary), so
+// no display shows the desktop during a run. Devices that are not on the desktop are passed
+// over, so they never cost an attached display its window.
 #pragma once
 
 #include <cstddef>
@@ -31,16 +31,19 @@ struct DisplayArea {
     ScreenRect rect;
 };
 
-constexpr size_t kMaxSaverWindows = 2;
+// One window per display record at most (there are at most nine records).
+constexpr size_t kMaxSaverWindows = 9;
+// The display index of a primary window whose own record could not be read.
+constexpr size_t kNoDisplayRecord = static_cast<size_t>(-1);
 
 struct SaverWindowPlan {
-    size_t count = 0;                         // windows to make, 0 to 2
-    ScreenRect rects[kMaxSaverWindows];       // their rectangles, the primary's first
-    size_t displayIndex[kMaxSaverWindows] = {};  // the record each window belongs to
+    size_t count = 0;                            // windows to make, 0 to kMaxSaverWindows
+    ScreenRect rects[kMaxSaverWindows];          // their rectangles, the primary's first
+    size_t displayIndex[kMaxSaverWindows] = {};  // the record each belongs to, or kNoDisplayRecord
 };
 
-// The windows for `count` display records and a primary screen of the given size. No window
-// when no display is on the desktop.
+// The windows for `count` display records (at most kMaxSaverWindows are looked at) and a primary
+// screen of the given size. No window when no display is on the desktop.
 SaverWindowPlan PlanSaverWindows(const DisplayArea* displays, size_t count, int32_t primaryWidth,
                                  int32_t primaryHeight);
 

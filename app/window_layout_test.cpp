@@ -42,10 +42,18 @@ TEST(SaverWindows, EachDisplayOnItsOwnRectangle) {
          {On(0, 0, kW, kH), kOff, On(kW, 200, kW + 800, 800)},
          {{0, 0, kW, kH}, {kW, 200, kW + 800, 800}},
          {0, 2}},
-        {"three displays: the first two on the desktop",
+        {"three displays: every one covered",
          {On(0, 0, kW, kH), On(kW, 0, 2 * kW, kH), On(-kW, 0, 0, kH)},
-         {{0, 0, kW, kH}, {kW, 0, 2 * kW, kH}},
-         {0, 1}},
+         {{0, 0, kW, kH}, {kW, 0, 2 * kW, kH}, {-kW, 0, 0, kH}},
+         {0, 1, 2}},
+        {"four displays with an inactive one among them, primary third",
+         {On(0, kH, 800, kH + 600), kOff, On(0, 0, kW, kH), On(kW, 0, kW + 1024, 768)},
+         {{0, 0, kW, kH}, {0, kH, 800, kH + 600}, {kW, 0, kW + 1024, 768}},
+         {2, 0, 3}},
+        {"the primary's record unreadable: its screen still covered, the others too",
+         {kOff, On(kW, 0, 2 * kW, kH), On(0, kH, kW, 2 * kH)},
+         {{0, 0, kW, kH}, {kW, 0, 2 * kW, kH}, {0, kH, kW, 2 * kH}},
+         {kNoDisplayRecord, 1, 2}},
         {"primary listed after another display",
          {On(kW, 0, 2 * kW, kH), On(0, 0, kW, kH)},
          {{0, 0, kW, kH}, {kW, 0, 2 * kW, kH}},
@@ -60,6 +68,18 @@ TEST(SaverWindows, EachDisplayOnItsOwnRectangle) {
             EXPECT_EQ(plan.rects[i], c.want[i]) << c.what << ", window " << i;
             EXPECT_EQ(plan.displayIndex[i], c.wantIndex[i]) << c.what << ", window " << i;
         }
+    }
+}
+
+TEST(SaverWindows, NineDisplaysInARowAllCoveredAndNoMoreRecordsRead) {
+    std::vector<DisplayArea> displays;
+    for (int32_t i = 0; i < 10; ++i)
+        displays.push_back(On(i * kW, 0, (i + 1) * kW, kH));
+    const SaverWindowPlan plan = PlanSaverWindows(displays.data(), displays.size(), kW, kH);
+    ASSERT_EQ(plan.count, kMaxSaverWindows);
+    for (size_t i = 0; i < plan.count; ++i) {
+        EXPECT_EQ(plan.rects[i], displays[i].rect) << i;
+        EXPECT_EQ(plan.displayIndex[i], i);
     }
 }
 

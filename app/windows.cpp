@@ -5,6 +5,9 @@
 #include "app/orbsaver.h"
 #include "app/start_error.h"
 #include "app/window_layout.h"
+#if !defined(QUORVANE_STUB)
+#include "music/music.h"
+#endif
 
 namespace {
 
@@ -125,8 +128,10 @@ bool OrbSaver::CreateWindows() {
 
     switch (runMode) {
     case RunMode::Preview: {
-        RECT host;
-        GetClientRect(parentWindow, &host);
+        // A host that went away between the check at start and here gives an empty area.
+        RECT host = {};
+        if (!GetClientRect(parentWindow, &host))
+            host = RECT{};
         if (host.right - host.left >= kBigPreviewWidth)
             ShowCursor(FALSE);
         mainWindow = CreateWindowExW(0, kPreviewClass, L"Quorvane Screensaver Preview",
@@ -165,19 +170,47 @@ bool OrbSaver::CreateWindows() {
             HWND window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, L"Quorvane Screensaver",
                                           WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
                                           r.bottom - r.top, mainWindow, nullptr, instance, this);
-            monitors[plan.displayIndex[i]].window = window;
+            if (plan.displayIndex[i] != kNoDisplayRecord)
+                monitors[plan.displayIndex[i]].window = window;
             if (window == nullptr)
                 return false;
             if (mainWindow == nullptr)
                 mainWindow = window;
         }
         ShowCursor(FALSE);
+        // The stub that started this program owns the foreground (it has allowed this process
+        // to take it); the keys that end the run must come here, not to the program behind.
+        SetForegroundWindow(mainWindow);
+        SetFocus(mainWindow);
         break;
     }
     default:
         break;
     }
     return mainWindow != nullptr;
+}
+
+void OrbSaver::OnPowerSetting(const POWERBROADCAST_SETTING& setting) {
+    uint32_t state = 0;
+    if (runMode != RunMode::Saver ||
+        !ReadConsoleDisplayState(reinterpret_cast<const uint8_t*>(&setting.PowerSetting),
+                                 setting.DataLength, setting.Data, &state))
+        return;
+    switch (displayPower.Report(state)) {
+    case DisplayChange::WentOff:
+#if !defined(QUORVANE_STUB)
+        PauseMusic();
+#endif
+        break;
+    case DisplayChange::CameBack:
+#if !defined(QUORVANE_STUB)
+        ResumeMusic();
+#endif
+        restartPacing = true;
+        break;
+    case DisplayChange::None:
+        break;
+    }
 }
 
 LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -223,6 +256,8 @@ LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_POWERBROADCAST:
         if (wParam == kPowerSuspend)
             Stop();
+        else if (wParam == PBT_POWERSETTINGCHANGE && lParam != 0)
+            OnPowerSetting(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam));
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -28,54 +28,55 @@ struct MusicState {
     AudioChannelPlayFn channelPlay = nullptr;
     AudioStopFn stop = nullptr;
     AudioFreeFn free = nullptr;
+    AudioPauseFn pause = nullptr;
+    AudioStartFn start = nullptr;
     DWORD savedVolume = 0;
 };
 
 MusicState state;
+// StopMusic's work is done once, whichever thread gets there first.
+volatile LONG stopped = 0;
 
-// An unpack failure ends the run silently; the screen saver simply goes away, taking along
-// whatever it had unpacked so far, so that no file is left behind on this way out either.
-[[noreturn]] void EndProcess() {
-    UnloadAudioLibrary();
+void DeleteLibraryFile() {
     if (state.libraryPath[0] != L'\0') {
         DeleteFileW(state.libraryPath);
+        state.libraryPath[0] = L'\0';
     }
-    DeleteMusicFile();
-    ExitProcess(0);
 }
 
-// The bytes of one of the program's raw-data resources, or the end of the process.
-void ResourceBytes(const wchar_t* name, const void** bytes, DWORD* size) {
+// The bytes of one of the program's raw-data resources; false when missing, empty or unreadable.
+bool ResourceBytes(const wchar_t* name, const void** bytes, DWORD* size) {
     HRSRC resource = FindResourceW(nullptr, name, RT_RCDATA);
     if (resource == nullptr) {
-        EndProcess();
+        return false;
     }
     *size = SizeofResource(nullptr, resource);
     HGLOBAL loaded = *size == 0 ? nullptr : LoadResource(nullptr, resource);
     *bytes = loaded == nullptr ? nullptr : LockResource(loaded);
-    if (*bytes == nullptr) {
-        EndProcess();
-    }
+    return *bytes != nullptr;
 }
 
 // A unique name in the temporary folder; GetTempFileName creates the (empty) file.
-void UniqueTempPath(const wchar_t* prefix, wchar_t* path) {
+bool UniqueTempPath(const wchar_t* prefix, wchar_t* path) {
     wchar_t folder[MAX_PATH] = {};
     const DWORD length = GetTempPathW(MAX_PATH, folder);
     if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, prefix, 0, path) == 0) {
-        EndProcess();
+        path[0] = L'\0';
+        return false;
     }
+    return true;
 }
 
-void WriteWholeFile(const wchar_t* path, const void* bytes, DWORD size) {
+bool WriteWholeFile(const wchar_t* path, const void* bytes, DWORD size) {
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        EndProcess();
+        return false;
     }
     DWORD written = 0;
-    WriteFile(file, bytes, size, &written, nullptr);
+    const bool whole = WriteFile(file, bytes, size, &written, nullptr) && written == size;
     CloseHandle(file);
+    return whole;
 }
 
 template <typename Fn>
@@ -83,18 +84,7 @@ Fn EntryPoint(const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(state.library, name)));
 }
 
-}  // namespace
-
-void UnpackAudioLibrary() {
-    const void* bytes = nullptr;
-    DWORD size = 0;
-    ResourceBytes(L"BASS_DLL", &bytes, &size);
-    UniqueTempPath(L"bas", state.libraryPath);
-    WriteWholeFile(state.libraryPath, bytes, size);
-    state.library = LoadLibraryW(state.libraryPath);
-    if (state.library == nullptr) {
-        EndProcess();
-    }
+bool FindEntryPoints() {
     state.init = EntryPoint<AudioInitFn>(kAudioInitName);
     state.getVolume = EntryPoint<AudioGetVolumeFn>(kAudioGetVolumeName);
     state.setVolume = EntryPoint<AudioSetVolumeFn>(kAudioSetVolumeName);
@@ -102,24 +92,56 @@ void UnpackAudioLibrary() {
     state.channelPlay = EntryPoint<AudioChannelPlayFn>(kAudioChannelPlayName);
     state.stop = EntryPoint<AudioStopFn>(kAudioStopName);
     state.free = EntryPoint<AudioFreeFn>(kAudioFreeName);
-    if (!state.init || !state.getVolume || !state.setVolume || !state.musicLoad ||
-        !state.channelPlay || !state.stop || !state.free) {
-        // A library without its entry points counts as one that does not load.
-        EndProcess();
-    }
+    state.pause = EntryPoint<AudioPauseFn>(kAudioPauseName);
+    state.start = EntryPoint<AudioStartFn>(kAudioStartName);
+    return state.init && state.getVolume && state.setVolume && state.musicLoad &&
+           state.channelPlay && state.stop && state.free && state.pause && state.start;
 }
 
-void UnpackMusic() {
+}  // namespace
+
+bool UnpackAudioLibrary() {
     const void* bytes = nullptr;
     DWORD size = 0;
-    ResourceBytes(L"MUSIC_FILE", &bytes, &size);
-    UniqueTempPath(L"mus", state.musicNamePath);
+    if (!ResourceBytes(L"BASS_DLL", &bytes, &size) ||
+        !UniqueTempPath(L"bas", state.libraryPath)) {
+        return false;
+    }
+    if (!WriteWholeFile(state.libraryPath, bytes, size)) {
+        DeleteLibraryFile();
+        return false;
+    }
+    state.library = LoadLibraryW(state.libraryPath);
+    if (state.library == nullptr) {
+        DeleteLibraryFile();
+        return false;
+    }
+    if (!FindEntryPoints()) {
+        // A library without its entry points counts as one that does not load.
+        UnloadAudioLibrary();
+        return false;
+    }
+    return true;
+}
+
+bool UnpackMusic() {
+    const void* bytes = nullptr;
+    DWORD size = 0;
+    if (!ResourceBytes(L"MUSIC_FILE", &bytes, &size) ||
+        !UniqueTempPath(L"mus", state.musicNamePath)) {
+        return false;
+    }
     if (wcslen(state.musicNamePath) + wcslen(kMusicSuffix) >= MAX_PATH) {
-        EndProcess();
+        DeleteMusicFile();
+        return false;
     }
     wcscpy(state.musicPath, state.musicNamePath);
     wcscat(state.musicPath, kMusicSuffix);
-    WriteWholeFile(state.musicPath, bytes, size);
+    if (!WriteWholeFile(state.musicPath, bytes, size)) {
+        DeleteMusicFile();
+        return false;
+    }
+    return true;
 }
 
 void UnloadAudioLibrary() {
@@ -128,29 +150,53 @@ void UnloadAudioLibrary() {
     }
     FreeLibrary(state.library);
     state.library = nullptr;
-    DeleteFileW(state.libraryPath);
+    DeleteLibraryFile();
 }
 
 void DeleteMusicFile() {
     if (state.musicPath[0] != L'\0') {
         DeleteFileW(state.musicPath);
+        state.musicPath[0] = L'\0';
     }
     if (state.musicNamePath[0] != L'\0') {
         DeleteFileW(state.musicNamePath);
+        state.musicNamePath[0] = L'\0';
     }
 }
 
-void StartMusic(uint32_t volume) {
-    UnpackAudioLibrary();
-    UnpackMusic();
+bool StartMusic(uint32_t volume) {
+    stopped = 0;
+    if (!UnpackAudioLibrary()) {
+        return false;
+    }
+    if (!UnpackMusic()) {
+        UnloadAudioLibrary();
+        return false;
+    }
     state.init(kAudioDefaultDevice, kOutputRate, 0, nullptr, nullptr);
     state.savedVolume = state.getVolume();
     state.setVolume(volume);
     const DWORD music = state.musicLoad(FALSE, state.musicPath, 0, 0, kMusicFlags, 0);
     state.channelPlay(music, FALSE);
+    return true;
+}
+
+void PauseMusic() {
+    if (state.library != nullptr && stopped == 0) {
+        state.pause();
+    }
+}
+
+void ResumeMusic() {
+    if (state.library != nullptr && stopped == 0) {
+        state.start();
+    }
 }
 
 void StopMusic() {
+    if (InterlockedExchange(&stopped, 1) != 0) {
+        return;
+    }
     if (state.library != nullptr) {
         state.setVolume(state.savedVolume);
         state.stop();

@@ -7,22 +7,35 @@
 // output at 44100 Hz, keeps the output volume it finds, sets `volume` (percent 0..100) and starts
 // endless playback of the music file. The library's own results are ignored: without an audio
 // device the run goes on in silence. A failure while unpacking (resource missing or empty, file
-// not creatable, library not loadable) ends the process at once with exit code 0.
+// not creatable or not fully written, library not loadable, as when a security product blocks
+// unsigned libraries in the temporary folder) removes whatever was written and returns: the show
+// goes on without music.
+//
+// PauseMusic closes the library's output while the display is off, so that no open sound stream
+// keeps the system from sleeping; ResumeMusic opens it again and the music goes on where it was.
 //
 // StopMusic puts the kept volume back, stops and frees the output, unloads the library and
 // deletes every temporary file StartMusic made, so nothing is left in the temporary folder.
+// It may be called more than once, and after a StartMusic that failed; only the first call after
+// a successful start does anything.
 //
-// Lifecycle: each at most once per process, from its main thread, StopMusic only after
-// StartMusic.
+// Lifecycle: StartMusic at most once per process, from its main thread, then any number of
+// PauseMusic / ResumeMusic pairs, then StopMusic. StopMusic is also what the crash guard of a run
+// calls (from another thread while the main thread is stopped).
 #pragma once
 
 #include <cstdint>
 
-void StartMusic(uint32_t volume);
+// True when the music plays (or would, given a sound device); false when unpacking failed and
+// the run is silent.
+bool StartMusic(uint32_t volume);
+void PauseMusic();
+void ResumeMusic();
 void StopMusic();
 
-// The steps of the two calls above, in the order they use them.
-void UnpackAudioLibrary();
-void UnpackMusic();
+// The steps of the calls above, in the order they use them. The unpack steps return false, having
+// removed what they wrote, when they fail.
+bool UnpackAudioLibrary();
+bool UnpackMusic();
 void UnloadAudioLibrary();
 void DeleteMusicFile();

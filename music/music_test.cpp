@@ -169,7 +169,7 @@ TEST(Music, VolumeIsTheSettingDuringTheRunAndTheFormerOneAfterIt) {
 
     for (uint32_t volume : {0u, 37u, 100u}) {
         SCOPED_TRACE(volume);
-        StartMusic(volume);
+        ASSERT_TRUE(StartMusic(volume));
         HMODULE running = RunningLibrary();
         ASSERT_NE(running, nullptr);
         EXPECT_EQ(EntryPoint<AudioGetVolumeFn>(running, kAudioGetVolumeName)(), volume);
@@ -219,13 +219,13 @@ DWORD RunHelper(const wchar_t* name) {
     return code;
 }
 
-TEST(Music, AnUnpackFailureEndsTheProcessWithCodeZeroAndLeavesNoFile) {
+TEST(Music, AnUnpackFailureGoesOnWithoutMusicAndLeavesNoFile) {
     for (const wchar_t* helper :
          {L"music_unpack_no_resources.exe", L"music_unpack_library_only.exe",
           L"music_unpack_broken_library.exe"}) {
         SCOPED_TRACE(Narrow(helper));
         const std::set<std::wstring> before = OurTempFiles();
-        EXPECT_EQ(RunHelper(helper), 0u) << "3: StartMusic came back; -1: it did not end";
+        EXPECT_EQ(RunHelper(helper), 0u) << "3: StartMusic claimed music; -1: it did not end";
         for (const std::wstring& name : Added(before, OurTempFiles())) {
             ADD_FAILURE() << "left in the temporary folder: " << Narrow(name);
         }
@@ -239,7 +239,7 @@ TEST(Music, RunUnpacksBothFilesAndRemovesThemAtTheEnd) {
     ASSERT_FALSE(music.empty());
     const std::set<std::wstring> before = OurTempFiles();
 
-    StartMusic(50);
+    ASSERT_TRUE(StartMusic(50));
     const std::set<std::wstring> libraries = Added(before, TempFiles(L"bas*.tmp"));
     const std::set<std::wstring> musics = Added(before, TempFiles(L"mus*.tmp.mo3"));
     ASSERT_EQ(libraries.size(), 1u);

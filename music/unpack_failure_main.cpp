@@ -1,9 +1,16 @@
 // Test helper for music_test: StartMusic in a program whose music resources are missing or
-// broken (which ones depends on the resource script linked in). The process must end inside
-// StartMusic with exit code 0; coming back from it is the failure this helper reports.
+// broken (which ones depends on the resource script linked in). StartMusic must report that no
+// music plays and come back, so the show can go on; StopMusic afterwards must be harmless.
+// Exit code 0 when it does, 3 when StartMusic claims the music plays.
 #include "music/music.h"
 
 int main() {
-    StartMusic(50);
-    return 3;
+    if (StartMusic(50)) {
+        return 3;
+    }
+    PauseMusic();
+    ResumeMusic();
+    StopMusic();
+    StopMusic();
+    return 0;
 }

@@ -6,6 +6,27 @@
 
 #include "stub/main_program.h"
 
+namespace {
+
+// A job that ends every process in it when its last handle closes, that is when the stub ends
+// however it ends (killed included): the full-screen show never outlives the screen saver that
+// Windows started. Null when the system refuses one; the show then simply runs unguarded.
+HANDLE KillOnCloseJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+}  // namespace
+
 void LaunchMainProgram() {
     wchar_t directory[kMaxSystemDirectory + 1] = {};
     const UINT length = GetSystemDirectoryW(directory, kMaxSystemDirectory + 1);
@@ -19,10 +40,22 @@ void LaunchMainProgram() {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
+    // Started suspended, so it is inside the job and allowed the foreground before it runs.
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
         return;
+    HANDLE job = KillOnCloseJob();
+    if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    // Windows gave the foreground to this stub; the show must be able to take it, or the keys
+    // that end it would go to the program behind.
+    AllowSetForegroundWindow(process.dwProcessId);
+    ResumeThread(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    if (job != nullptr)
+        CloseHandle(job);
 }

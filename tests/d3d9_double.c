@@ -101,8 +101,30 @@ static HRESULT STDMETHODCALLTYPE ObjectGetAdapterDisplayMode(IDirect3D9* self, U
     if (SUCCEEDED(settings.displayModeResult)) {
         memset(mode, 0, sizeof *mode);
         mode->Format = settings.desktopFormat;
+        mode->Width = settings.desktopWidth;
+        mode->Height = settings.desktopHeight;
+        mode->RefreshRate = settings.desktopRefresh;
     }
     return settings.displayModeResult;
+}
+
+static UINT STDMETHODCALLTYPE ObjectGetAdapterModeCount(IDirect3D9* self, UINT adapter,
+                                                        D3DFORMAT format) {
+    (void)self;
+    (void)adapter;
+    Note("modes");
+    return format == D3DFMT_X8R8G8B8 ? settings.modeCount : 0;
+}
+
+static HRESULT STDMETHODCALLTYPE ObjectEnumAdapterModes(IDirect3D9* self, UINT adapter,
+                                                        D3DFORMAT format, UINT index,
+                                                        D3DDISPLAYMODE* mode) {
+    (void)self;
+    (void)adapter;
+    if (format != D3DFMT_X8R8G8B8 || index >= settings.modeCount || index >= 8)
+        return D3DERR_INVALIDCALL;
+    *mode = settings.modes[index];
+    return D3D_OK;
 }
 
 static HRESULT STDMETHODCALLTYPE ObjectCreateDevice(IDirect3D9* self, UINT adapter, D3DDEVTYPE type,
@@ -488,6 +510,8 @@ IDirect3D9* D3d9DoubleCreate(const D3d9DoubleConfig* config) {
     objectMethods.GetDeviceCaps = ObjectGetDeviceCaps;
     objectMethods.CheckDeviceMultiSampleType = ObjectCheckDeviceMultiSampleType;
     objectMethods.GetAdapterDisplayMode = ObjectGetAdapterDisplayMode;
+    objectMethods.GetAdapterModeCount = ObjectGetAdapterModeCount;
+    objectMethods.EnumAdapterModes = ObjectEnumAdapterModes;
     objectMethods.CreateDevice = ObjectCreateDevice;
 
     FillWithUnexpected(&deviceMethods, sizeof deviceMethods);

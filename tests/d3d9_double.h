@@ -2,8 +2,9 @@
 // take its decisions from what the runtime answers (capabilities, multisampling, device creation
 // with hardware then software vertex processing, the return to the desktop). The double answers
 // as configured and writes every call it gets into a log, in order, one entry per call:
-//   "caps", "samples 4", "create hw", "create sw", "mode", "evict", "reset", "release device",
-//   "release d3d", and "unexpected" for any method the double does not model.
+//   "caps", "samples 4", "mode", "modes", "create hw", "create sw", "evict", "reset",
+//   "release device", "release d3d", and "unexpected" for any method the double does not model.
+// ("modes" is the mode count; enumerating single modes is not logged.)
 // It keeps the presentation parameters of the last CreateDevice and Reset. Not thread-safe; one
 // double at a time.
 #pragma once
@@ -25,6 +26,9 @@ typedef struct D3d9DoubleConfig {
     HRESULT softwareCreate;   // ... with software vertex processing
     HRESULT displayModeResult;
     D3DFORMAT desktopFormat;  // reported when GetAdapterDisplayMode succeeds
+    UINT desktopWidth, desktopHeight, desktopRefresh;  // ... with these
+    UINT modeCount;           // modes listed for D3DFMT_X8R8G8B8 (none for other formats)
+    D3DDISPLAYMODE modes[8];
 } D3d9DoubleConfig;
 
 // A new double with one reference; the log starts empty.

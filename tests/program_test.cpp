@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "tests/program_runner.h"
@@ -73,10 +74,11 @@ std::wstring BoxText(HWND box) {
     return text;
 }
 
-std::wstring WindowTitle(HWND window) {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return text;
+std::string Narrow(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text)
+        narrow += c < 128 ? static_cast<char>(c) : '?';
+    return narrow;
 }
 
 TEST(Program, PasswordModeEndsAtOnceWithZero) {
@@ -114,18 +116,78 @@ TEST(Program, OpenSettingsWindowTakesOverConfigAndTest) {
     }
 }
 
-// A preview host that does not exist: the preview window cannot be made, so the start fails with
-// the box, then ends in order with exit code 0 once the user has read it.
-TEST(Program, WindowFailureShowsTheBoxThenEndsWithZero) {
-    Program program(L"/p 1234");
-    ASSERT_TRUE(program.started());
-    HWND box = WaitForMessageBox(program.id(), kQuickMs);
-    ASSERT_NE(box, nullptr) << "no message box appeared";
-    EXPECT_EQ(WindowTitle(box), L"Quorvane Screensaver");
-    EXPECT_EQ(BoxText(box), L"Initialization failed...");
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(program.WaitForEnd(kQuickMs));
-    EXPECT_EQ(program.ExitCode(), 0u);
+// A preview with no window to paint into would never end: the settings box starts a preview on
+// every change of selection, so each stale handle would leave a hidden process behind. Both
+// programs end at once, with code 0 and without a message (a box would keep them alive).
+TEST(Program, PreviewWithoutAHostWindowEndsAtOnceQuietly) {
+    HWND gone = CreateWindowExW(0, L"STATIC", L"gone", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    const std::wstring stale = L"/p " + std::to_wstring(reinterpret_cast<uintptr_t>(gone));
+    for (const wchar_t* program : {L"Quorvane.exe", L"Quorvane.scr"}) {
+        for (const std::wstring& arguments :
+             {stale, std::wstring(L"/p 1234"), std::wstring(L"/p"), std::wstring(L"/p 0")}) {
+            Program preview(arguments, program);
+            ASSERT_TRUE(preview.started());
+            const bool ended = preview.WaitForEnd(kQuickMs);
+            HWND box = ended ? nullptr : WaitForMessageBox(preview.id(), 100);
+            ASSERT_TRUE(ended) << "still running: " << Narrow(program) << " " << Narrow(arguments)
+                               << (box != nullptr ? ", showing \"" + Narrow(BoxText(box)) + "\""
+                                                  : std::string());
+            EXPECT_EQ(preview.ExitCode(), 0u) << Narrow(program) << " " << Narrow(arguments);
+        }
+    }
+}
+
+// The settings dialog of a running copy (main program or stub) is found by what it is, the
+// dialog class with the caption both templates carry in a process of this program, and is
+// brought forward instead of a second dialog being opened.
+TEST(Program, SecondSettingsStartBringsTheOpenDialogForward) {
+    Program first(L"/c");
+    HWND dialog = first.WaitForWindow(L"#32770", L"Quorvane v1.0");
+    ASSERT_NE(dialog, nullptr) << "no settings dialog";
+    Marker elsewhere(L"QuorvaneTestFront", L"another program");
+    ShowWindow(elsewhere.window(), SW_SHOW);
+    const struct {
+        const wchar_t* program;
+        const wchar_t* arguments;
+    } seconds[] = {{L"Quorvane.exe", L"/c"}, {L"Quorvane.scr", L"/c"}, {L"Quorvane.exe", L"/t"}};
+    for (const auto& s : seconds) {
+        SetForegroundWindow(elsewhere.window());
+        Program second(s.arguments, s.program);
+        ASSERT_TRUE(second.WaitForEnd(kQuickMs))
+            << Narrow(s.program) << " " << Narrow(s.arguments) << " opened a second dialog";
+        EXPECT_EQ(second.ExitCode(), 0u);
+        EXPECT_EQ(GetForegroundWindow(), dialog)
+            << Narrow(s.program) << " " << Narrow(s.arguments) << " did not bring it forward";
+    }
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(first.WaitForEnd(kQuickMs));
+}
+
+// A window of another program that happens to look like the dialog is not this program's.
+TEST(Program, LookalikeDialogOfAnotherProgramDoesNotCount) {
+    // An in-memory dialog template: style, extended style, no controls, position and size, no
+    // menu, the default class, then the caption.
+    alignas(4) WORD words[64] = {};
+    const DWORD style = WS_POPUP | WS_CAPTION;
+    words[0] = LOWORD(style);
+    words[1] = HIWORD(style);
+    words[7] = 100;  // width
+    words[8] = 40;   // height
+    wcscpy(reinterpret_cast<wchar_t*>(&words[11]), L"Quorvane v1.0");
+    HWND own = CreateDialogIndirectParamW(nullptr, reinterpret_cast<DLGTEMPLATE*>(words), nullptr,
+                                          [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; },
+                                          0);
+    ASSERT_NE(own, nullptr);
+    Program settings(L"/c");
+    HWND dialog = settings.WaitForWindow(L"#32770", L"Quorvane v1.0");
+    EXPECT_NE(dialog, nullptr) << "the program gave way to a dialog that is not its own";
+    if (dialog != nullptr)
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(settings.WaitForEnd(kQuickMs));
+    DestroyWindow(own);
 }
 
 }  // namespace

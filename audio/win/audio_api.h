@@ -1,4 +1,4 @@
-// The audio library's C interface: the seven entry points that QuorvaneAudio.dll exports by
+// The audio library's C interface: the nine entry points that QuorvaneAudio.dll exports by
 // exact, undecorated name, their function-pointer types for callers that look them up with
 // GetProcAddress, and the flag values they understand.
 //
@@ -11,7 +11,11 @@
 //
 // Lifecycle (one thread, the caller's; the library feeds waveOut from a thread of its own):
 //   BASS_Init -> [BASS_GetVolume / BASS_SetVolume] -> BASS_MusicLoad -> BASS_ChannelPlay ->
-//   BASS_Stop -> BASS_Free.
+//   [BASS_Pause -> BASS_Start]... -> BASS_Stop -> BASS_Free.
+// BASS_Pause closes the waveOut device (no sound stream stays open, so the system may sleep)
+// but keeps every loaded music where it was; BASS_Start opens the same device again at the same
+// rate and volume and goes on from there. While paused the volume is kept by the library: set
+// takes effect when the device opens again, get answers the last one set.
 // After BASS_Free no thread of the library runs and nothing of it stays open, so the DLL may be
 // unloaded with FreeLibrary. Every call made without an output (no BASS_Init, or no audio device)
 // fails quietly: FALSE, 0 or (DWORD)-1, and nothing else happens.
@@ -50,6 +54,8 @@ typedef DWORD(WINAPI* AudioMusicLoadFn)(BOOL mem, const void* file, QWORD offset
 typedef BOOL(WINAPI* AudioChannelPlayFn)(DWORD handle, BOOL restart);
 typedef BOOL(WINAPI* AudioStopFn)();
 typedef BOOL(WINAPI* AudioFreeFn)();
+typedef BOOL(WINAPI* AudioPauseFn)();
+typedef BOOL(WINAPI* AudioStartFn)();
 }
 
 // The exported names, in the order of the types above.
@@ -60,3 +66,5 @@ constexpr const char* kAudioMusicLoadName = "BASS_MusicLoad";
 constexpr const char* kAudioChannelPlayName = "BASS_ChannelPlay";
 constexpr const char* kAudioStopName = "BASS_Stop";
 constexpr const char* kAudioFreeName = "BASS_Free";
+constexpr const char* kAudioPauseName = "BASS_Pause";
+constexpr const char* kAudioStartName = "BASS_Start";

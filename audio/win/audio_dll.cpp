@@ -31,6 +31,11 @@ struct Library {
     CRITICAL_SECTION lock;
     WaveOutput output;
     bool initialised = false;
+    // The device and rate the output was opened with, for BASS_Start after BASS_Pause; `closed`
+    // is set while BASS_Pause has the device closed.
+    UINT device = WAVE_MAPPER;
+    uint32_t rate = kDefaultRate;
+    bool closed = false;
     // The last volume set, in percent, or kAudioVolumeError; it belongs to the library rather
     // than to one opening of the device, so an output opened again comes back at that volume.
     DWORD volume = kAudioVolumeError;
@@ -152,6 +157,9 @@ BOOL WINAPI BASS_Init(int device, DWORD freq, DWORD, HWND, const GUID*) {
         return FALSE;
     }
     library.initialised = true;
+    library.device = waveDevice;
+    library.rate = rate;
+    library.closed = false;
     if (library.volume != kAudioVolumeError) {
         library.output.SetVolume(library.volume);
     }
@@ -159,11 +167,21 @@ BOOL WINAPI BASS_Init(int device, DWORD freq, DWORD, HWND, const GUID*) {
 }
 
 DWORD WINAPI BASS_GetVolume() {
+    if (library.closed) {
+        return library.volume;
+    }
     DWORD percent = 0;
     return library.output.GetVolume(&percent) ? percent : kAudioVolumeError;
 }
 
 BOOL WINAPI BASS_SetVolume(DWORD volume) {
+    if (library.closed) {
+        if (volume > 100) {
+            return FALSE;
+        }
+        library.volume = volume;  // applied when BASS_Start opens the device again
+        return TRUE;
+    }
     if (!library.output.SetVolume(volume)) {
         return FALSE;
     }
@@ -249,6 +267,30 @@ BOOL WINAPI BASS_Free() {
     library.output.Close();  // the feeder thread has ended when this returns
     library.musics.clear();
     library.initialised = false;
+    library.closed = false;
+    return TRUE;
+}
+
+BOOL WINAPI BASS_Pause() {
+    if (!library.initialised || library.closed) {
+        return FALSE;
+    }
+    library.output.Close();  // the players keep their places; only the device goes
+    library.closed = true;
+    return TRUE;
+}
+
+BOOL WINAPI BASS_Start() {
+    if (!library.initialised || !library.closed) {
+        return FALSE;
+    }
+    if (!library.output.Open(library.device, library.rate, &RenderMix, nullptr)) {
+        return FALSE;  // still closed; a later BASS_Start may succeed
+    }
+    library.closed = false;
+    if (library.volume != kAudioVolumeError) {
+        library.output.SetVolume(library.volume);
+    }
     return TRUE;
 }
 

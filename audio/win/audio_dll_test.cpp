@@ -113,10 +113,10 @@ class AudioDll : public ::testing::Test {
     AudioFreeFn free_ = nullptr;
 };
 
-TEST_F(AudioDll, ExportsExactlyTheSevenEntryPointsUndecorated) {
-    const std::set<std::string> expected = {"BASS_Init",      "BASS_GetVolume",   "BASS_SetVolume",
-                                            "BASS_MusicLoad", "BASS_ChannelPlay", "BASS_Stop",
-                                            "BASS_Free"};
+TEST_F(AudioDll, ExportsExactlyItsEntryPointsUndecorated) {
+    const std::set<std::string> expected = {"BASS_Init",        "BASS_GetVolume", "BASS_SetVolume",
+                                            "BASS_MusicLoad",   "BASS_ChannelPlay", "BASS_Stop",
+                                            "BASS_Free",        "BASS_Pause",     "BASS_Start"};
     EXPECT_EQ(ExportNames(dll_), expected);
 }
 
@@ -245,6 +245,44 @@ TEST_F(AudioDll, PlaysStopsAndLeavesNoThreadAfterFree) {
     SetUp();
     ASSERT_TRUE(InitDefault());
     EXPECT_NE(getVolume_(), kAudioVolumeError);
+}
+
+TEST_F(AudioDll, PauseClosesTheDeviceAndStartOpensItAgainAtTheVolumeSet) {
+    auto pause = Find<AudioPauseFn>(kAudioPauseName);
+    auto start = Find<AudioStartFn>(kAudioStartName);
+    ASSERT_TRUE(pause && start);
+    EXPECT_FALSE(pause()) << "a pause without an output";
+    EXPECT_FALSE(start());
+    const DWORD threadsBefore = ThreadCount();
+    ASSERT_TRUE(InitDefault());
+    const DWORD threadsOpen = ThreadCount();
+    ASSERT_GT(threadsOpen, threadsBefore);
+    const std::vector<uint8_t> mod = quorvane_test::TinyMod();
+    const DWORD handle = musicLoad_(TRUE, mod.data(), 0, static_cast<DWORD>(mod.size()),
+                                    kAudioMusicLoop, 0);
+    ASSERT_TRUE(play_(handle, FALSE));
+    ASSERT_TRUE(setVolume_(60));
+
+    EXPECT_FALSE(start()) << "a start while the device is open";
+    ASSERT_TRUE(pause());
+    EXPECT_FALSE(pause()) << "a second pause";
+    // With the device closed the feeder thread has ended.
+    const DWORD threadsPaused = ThreadCount();
+    EXPECT_LT(threadsPaused, threadsOpen);
+    EXPECT_TRUE(setVolume_(20));
+    EXPECT_EQ(getVolume_(), 20u);
+    EXPECT_FALSE(setVolume_(101));
+
+    ASSERT_TRUE(start());
+    EXPECT_GT(ThreadCount(), threadsPaused) << "no feeder thread after the start";
+    EXPECT_EQ(getVolume_(), 20u) << "the reopened device did not take the volume set meanwhile";
+    EXPECT_TRUE(stop_());
+    EXPECT_TRUE(play_(handle, FALSE)) << "the music survives a pause";
+
+    // Free while paused releases everything as well.
+    ASSERT_TRUE(pause());
+    EXPECT_TRUE(free_());
+    EXPECT_FALSE(start());
 }
 
 TEST_F(AudioDll, PlaysARealModuleFromTheCorpus) {
