@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "app/direct3d_runtime.h"
 #include "app/random.h"
+#include "app/start_error.h"
 #include "scene/flight.h"
 
 namespace {
@@ -94,6 +99,80 @@ TEST(OrbSaver, LoopsEndOnTheQuitMessage) {
         app.Run();  // returns only through the loop's one way out
         EXPECT_FALSE(QuitPosted()) << "the loop left the quit message behind";
     }
+}
+
+IDirect3D9* WINAPI NoRuntime(UINT) { return nullptr; }
+
+struct BoxSearch {
+    DWORD process;
+    HWND box;
+};
+
+BOOL CALLBACK FindOwnBox(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (owner == search->process && wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
+        search->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Keys and clicks queued while the scene loaded reach the run's windows through the error box's
+// own message loop; they must neither end the run nor close the box, and no window of the run
+// may stay on the screen behind it.
+TEST(OrbSaver, StartUpErrorBoxStaysUntilAnsweredOverHiddenWindows) {
+    OrbSaver app;
+    app.instance = GetModuleHandleW(nullptr);
+    app.runMode = RunMode::Saver;
+    app.EnumerateMonitors();
+    ASSERT_GE(app.monitorCount, 1u);
+    // A second display beside the primary, so there is a black window besides the show's.
+    app.monitors[1] = app.monitors[0];
+    app.monitors[1].desktopRect = RECT{0, 0, 200, 150};
+    app.monitorCount = 2;
+    ASSERT_TRUE(app.CreateWindows());
+    HWND show = app.monitors[0].window;
+    HWND black = app.monitors[1].window;
+    ASSERT_NE(show, nullptr);
+    ASSERT_NE(black, nullptr);
+    direct3DCreate9 = NoRuntime;
+    startError = kStartOk;
+    PostMessageW(show, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(black, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostMessageW(show, WM_RBUTTONDOWN, MK_RBUTTON, 0);
+
+    std::atomic<bool> boxSeen{false}, boxStayed{false}, windowsHidden{false};
+    std::thread reader([&] {
+        BoxSearch search{GetCurrentProcessId(), nullptr};
+        for (int i = 0; i < 400 && search.box == nullptr; ++i) {
+            Sleep(25);
+            EnumWindows(FindOwnBox, reinterpret_cast<LPARAM>(&search));
+        }
+        if (search.box == nullptr)
+            return;
+        boxSeen = true;
+        windowsHidden = !IsWindowVisible(show) && !IsWindowVisible(black);
+        Sleep(1500);  // time for the queued input to have been dispatched
+        boxStayed = IsWindow(search.box) && IsWindowVisible(search.box);
+        PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    });
+    app.Run();
+    reader.join();
+    EXPECT_TRUE(boxSeen) << "no error box";
+    EXPECT_TRUE(boxStayed) << "queued input closed the box before it was answered";
+    EXPECT_TRUE(windowsHidden) << "a window of the run stayed on the screen behind the box";
+    EXPECT_FALSE(app.shutdownBegun);
+    EXPECT_FALSE(app.rendering);
+    EXPECT_EQ(startError, kStartNoDirect3D);
+    direct3DCreate9 = nullptr;
+    startError = kStartOk;
+    windowsReady = false;
+    DestroyWindow(show);
+    QuitPosted();
 }
 
 }  // namespace
