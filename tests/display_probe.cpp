@@ -9,10 +9,13 @@
 // Line formats (numbers in decimal unless they start with 0x):
 //   monitor I rect L T R B primary P name NAME
 //   monitors COUNT
-//   device I name NAME flags 0xF attached A primary P mirroring M pos X Y size WxH
+//   device I name NAME flags 0xF attached A primary P mirroring M pos X Y size WxH settings S
+//     (S is 1 when EnumDisplaySettingsW gave the current settings; 0 leaves pos and size at 0)
 //   devices COUNT
 //   window I hwnd 0xH rect L T R B visible V topmost T owner 0xO monitor M
 //   windows COUNT
+//   box I hwnd 0xH title TEXT     a visible message box (class #32770) of any program
+//   boxes COUNT
 // `monitor M` of a window is its index in the monitor list (MonitorFromWindow), -1 for none.
 // The window list starts with the window no other window owns (the one the show is drawn in),
 // then the owned ones in the system's top-to-bottom order, so index 0 is always the main window.
@@ -85,18 +88,20 @@ int PrintMonitors() {
         unsigned long w = 0, h = 0;
         // A device that is not on the desktop has no current settings; it is still listed,
         // since the saver walks the same list and must pass over such devices.
-        if (EnumDisplaySettingsW(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode)) {
+        const bool settings =
+            EnumDisplaySettingsW(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode) != FALSE;
+        if (settings) {
             x = mode.dmPosition.x;
             y = mode.dmPosition.y;
             w = mode.dmPelsWidth;
             h = mode.dmPelsHeight;
         }
         std::printf("device %lu name %s flags 0x%lx attached %d primary %d mirroring %d pos %ld %ld "
-                    "size %lux%lu\n",
+                    "size %lux%lu settings %d\n",
                     index, Ascii(device.DeviceName).c_str(), state,
                     (state & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) ? 1 : 0,
                     (state & DISPLAY_DEVICE_PRIMARY_DEVICE) ? 1 : 0,
-                    (state & DISPLAY_DEVICE_MIRRORING_DRIVER) ? 1 : 0, x, y, w, h);
+                    (state & DISPLAY_DEVICE_MIRRORING_DRIVER) ? 1 : 0, x, y, w, h, settings ? 1 : 0);
         ++count;
         device = DISPLAY_DEVICEW{};
         device.cb = sizeof device;
@@ -133,6 +138,16 @@ std::vector<HWND> SaverWindows() {
     return ordered;
 }
 
+// Message boxes on screen: a saver that cannot start says why in one, and then waits for OK, so
+// a check that only waited for the program to end would learn nothing but a timeout.
+BOOL CALLBACK AddBox(HWND window, LPARAM data) {
+    wchar_t name[16] = {};
+    if (IsWindowVisible(window) && GetClassNameW(window, name, 16) != 0 &&
+        std::wcscmp(name, L"#32770") == 0)
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    return TRUE;
+}
+
 int PrintWindows() {
     const std::vector<MonitorEntry> monitors = Monitors();
     const std::vector<HWND> windows = SaverWindows();
@@ -156,6 +171,17 @@ int PrintWindows() {
                     monitorIndex);
     }
     std::printf("windows %zu\n", windows.size());
+
+    std::vector<HWND> boxes;
+    EnumWindows(AddBox, reinterpret_cast<LPARAM>(&boxes));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        wchar_t title[256] = {};
+        GetWindowTextW(boxes[i], title, 256);
+        std::printf("box %zu hwnd 0x%llx title %s\n", i,
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(boxes[i])),
+                    Ascii(title).c_str());
+    }
+    std::printf("boxes %zu\n", boxes.size());
     return 0;
 }
 

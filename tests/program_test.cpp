@@ -190,4 +190,61 @@ TEST(Program, LookalikeDialogOfAnotherProgramDoesNotCount) {
     DestroyWindow(own);
 }
 
+// A "d3d9.dll" beside a copy of the program (in Downloads, say) is never the one that runs: the
+// runtime comes from the system directory. The settings mode loads it for its antialiasing test.
+TEST(Program, PlantedDirect3DBesideTheProgramIsNotLoaded) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"quorvane-downloads";
+    const std::wstring mark = std::wstring(temp) + L"quorvane-planted-d3d9-loaded";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW(mark.c_str());
+    const std::wstring here = quorvane_test::ProgramPath(L"");
+    const std::wstring planted = here + L"..\\planted\\d3d9.dll";
+    ASSERT_TRUE(CopyFileW(planted.c_str(), (folder + L"\\d3d9.dll").c_str(), FALSE));
+    // Wine prefers its own runtime to any file unless its load order says "native first", which
+    // is what Windows' search order does for d3d9.dll; its own test entry runs this case so.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+        wchar_t order[256] = {};
+        GetEnvironmentVariableW(L"WINEDLLOVERRIDES", order, 256);
+        if (wcsstr(order, L"d3d9=n,b") == nullptr)
+            GTEST_SKIP() << "under Wine only with WINEDLLOVERRIDES d3d9=n,b";
+    }
+    for (const wchar_t* program : {L"Quorvane.exe", L"Quorvane.scr"}) {
+        const std::wstring copy = folder + L"\\" + program;
+        ASSERT_TRUE(CopyFileW((here + program).c_str(), copy.c_str(), FALSE));
+        std::wstring commandLine = L"\"" + copy + L"\" /c";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        // Started in the copy's folder, as a double click in Downloads would.
+        ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder.c_str(), &startup, &process));
+        HWND dialog = nullptr;
+        for (int i = 0; i < 400 && dialog == nullptr; ++i) {
+            quorvane_test::PumpFor(50);
+            HWND candidate = nullptr;
+            while ((candidate = FindWindowExW(nullptr, candidate, L"#32770", L"Quorvane v1.0"))) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(candidate, &owner);
+                if (owner == process.dwProcessId)
+                    dialog = candidate;
+            }
+        }
+        EXPECT_NE(dialog, nullptr) << Narrow(program) << ": no settings dialog";
+        if (dialog != nullptr)
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (!quorvane_test::WaitPumping(process.hProcess, kQuickMs))
+            TerminateProcess(process.hProcess, 99);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES)
+            << Narrow(program) << " loaded the planted d3d9.dll";
+        DeleteFileW(mark.c_str());
+        DeleteFileW(copy.c_str());
+    }
+    DeleteFileW((folder + L"\\d3d9.dll").c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
