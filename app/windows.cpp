@@ -1,5 +1,6 @@
 // The windows of a run: the displays found at start, the window or windows each mode needs,
 // and the window procedure with its input rules and the preview picture.
+#include <cwchar>
 #include <vector>
 
 #include "app/orbsaver.h"
@@ -83,6 +84,35 @@ void DrawPreviewPicture(HWND window, HDC dc, HINSTANCE instance) {
                   kPreviewWidth, kPreviewHeight, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
+struct MonitorByName {
+    const wchar_t* device;
+    RECT rect;
+    bool found;
+};
+
+BOOL CALLBACK MatchMonitorName(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+    auto* search = reinterpret_cast<MonitorByName*>(param);
+    MONITORINFOEXW info = {};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info) && wcscmp(info.szDevice, search->device) == 0) {
+        search->rect = info.rcMonitor;
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The desktop area of an attached display whose current settings cannot be read or report no
+// size (Wine without RandR answers so for every display but the primary): the monitor the system
+// lists under the same device name, if any.
+bool MonitorAreaByName(const wchar_t* device, RECT* area) {
+    MonitorByName search{device, RECT{}, false};
+    EnumDisplayMonitors(nullptr, nullptr, MatchMonitorName, reinterpret_cast<LPARAM>(&search));
+    if (search.found)
+        *area = search.rect;
+    return search.found;
+}
+
 }  // namespace
 
 void OrbSaver::EnumerateMonitors() {
@@ -100,14 +130,20 @@ void OrbSaver::EnumerateMonitors() {
         if (state & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) {
             DEVMODEW mode = {};
             mode.dmSize = sizeof mode;
-            if (EnumDisplaySettingsW(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode)) {
-                const bool primary = (state & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+            const bool primary = (state & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+            bool known = false;
+            if (EnumDisplaySettingsW(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode) &&
+                mode.dmPelsWidth != 0 && mode.dmPelsHeight != 0) {
                 const LONG left = primary ? 0 : mode.dmPosition.x;
                 const LONG top = primary ? 0 : mode.dmPosition.y;
                 record.desktopRect = RECT{left, top, left + static_cast<LONG>(mode.dmPelsWidth),
                                           top + static_cast<LONG>(mode.dmPelsHeight)};
-                record.monitor = MonitorFromRect(&record.desktopRect, MONITOR_DEFAULTTONULL);
+                known = true;
+            } else if (MonitorAreaByName(device.DeviceName, &record.desktopRect)) {
+                known = true;
             }
+            if (known)
+                record.monitor = MonitorFromRect(&record.desktopRect, MONITOR_DEFAULTTONULL);
         }
         if (++monitorCount == kMaxMonitors)
             break;

@@ -5,6 +5,8 @@
 //                            of EnumDisplayDevicesW with their current settings
 //   display_probe windows    the top-level "OrbSaverClass" windows titled "Quorvane Screensaver"
 //   display_probe key N      posts a space key press (WM_KEYDOWN) to saver window N of that list
+//   display_probe display S  tells saver window 0 the console display's power state S (0 off,
+//                            1 on, 2 dimmed) as the system's power-setting broadcast does
 //
 // Line formats (numbers in decimal unless they start with 0x):
 //   monitor I rect L T R B primary P name NAME
@@ -20,12 +22,13 @@
 // The window list starts with the window no other window owns (the one the show is drawn in),
 // then the owned ones in the system's top-to-bottom order, so index 0 is always the main window.
 //
-// Exit code: 0 done, 1 wrong arguments, 2 no such window, 3 the key could not be posted.
+// Exit code: 0 done, 1 wrong arguments, 2 no such window, 3 the message could not be posted.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -209,6 +212,49 @@ int PostKey(const wchar_t* which) {
     return 0;
 }
 
+// A posted message carries only the address of the broadcast's record, so the record is written
+// into the saver's own memory first (and left there: a few bytes for the rest of its run).
+int PostDisplayState(const wchar_t* text) {
+    wchar_t* end = nullptr;
+    const DWORD state = std::wcstoul(text, &end, 10);
+    if (end == text || *end != L'\0') {
+        std::fprintf(stderr, "display_probe: not a display state: %s\n", Ascii(text).c_str());
+        return 1;
+    }
+    const std::vector<HWND> windows = SaverWindows();
+    if (windows.empty()) {
+        std::printf("no saver window\n");
+        return 2;
+    }
+    DWORD processId = 0;
+    GetWindowThreadProcessId(windows[0], &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        std::printf("cannot open the saver's process (error %lu)\n", GetLastError());
+        return 3;
+    }
+    // {6FE69556-704A-47A0-8F24-C28D936FDA47}: the console display state.
+    const GUID consoleDisplay = {0x6FE69556, 0x704A, 0x47A0,
+                                 {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
+    BYTE record[sizeof(POWERBROADCAST_SETTING) + sizeof(DWORD)] = {};
+    auto* setting = reinterpret_cast<POWERBROADCAST_SETTING*>(record);
+    setting->PowerSetting = consoleDisplay;
+    setting->DataLength = sizeof(DWORD);
+    std::memcpy(setting->Data, &state, sizeof state);
+    void* remote = VirtualAllocEx(process, nullptr, sizeof record, MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+    const bool written =
+        remote != nullptr && WriteProcessMemory(process, remote, record, sizeof record, nullptr);
+    CloseHandle(process);
+    if (!written || !PostMessageW(windows[0], WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                                  reinterpret_cast<LPARAM>(remote))) {
+        std::printf("posting the display state failed (error %lu)\n", GetLastError());
+        return 3;
+    }
+    std::printf("display state %lu posted to window 0\n", state);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -219,8 +265,10 @@ int wmain(int argc, wchar_t** argv) {
         code = PrintWindows();
     else if (argc == 3 && std::wcscmp(argv[1], L"key") == 0)
         code = PostKey(argv[2]);
+    else if (argc == 3 && std::wcscmp(argv[1], L"display") == 0)
+        code = PostDisplayState(argv[2]);
     else
-        std::fprintf(stderr, "usage: display_probe monitors | windows | key N\n");
+        std::fprintf(stderr, "usage: display_probe monitors | windows | key N | display S\n");
     std::fflush(stdout);
     return code;
 }

@@ -71,6 +71,53 @@ TEST(Stub, FullScreenRunStartsTheMainProgramAndWaitsForIt) {
     EXPECT_EQ(stub.ExitCode(), 0u);
 }
 
+// The show takes the foreground from the stub (keys must reach it, not the program behind), and
+// it ends with the stub however the stub ends: a killed stub leaves no full-screen show behind.
+TEST(Stub, ShowTakesTheForegroundAndEndsWhenTheStubIsKilled) {
+    InstalledMain main;
+    ASSERT_TRUE(main.installed());
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    const ULARGE_INTEGER startedAt{{now.dwLowDateTime, now.dwHighDateTime}};
+    Program stub(L"/s", kStub);
+    ASSERT_TRUE(stub.started());
+    HWND show = WaitForShowWindow(stub.id());
+    ASSERT_NE(show, nullptr) << "the main program's run did not appear";
+    DWORD showId = 0;
+    GetWindowThreadProcessId(show, &showId);
+    HANDLE showProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                                     showId);
+    ASSERT_NE(showProcess, nullptr);
+    for (int i = 0; i < 100 && GetForegroundWindow() != show; ++i)
+        PumpFor(50);
+    EXPECT_EQ(GetForegroundWindow(), show) << "the show did not take the foreground";
+
+    TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, stub.id()), 1);
+    const bool showEnded = quorvane_test::WaitPumping(showProcess, kQuickMs);
+    if (!showEnded)
+        TerminateProcess(showProcess, 99);
+    CloseHandle(showProcess);
+    EXPECT_TRUE(showEnded) << "the show outlived the killed stub";
+    // A show ended that hard cannot clean up after itself: the files of its music are this
+    // test's to remove, so later checks of the temporary folder start clean.
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    for (const wchar_t* pattern : {L"bas*.tmp", L"mus*.tmp*"}) {
+        WIN32_FIND_DATAW found = {};
+        HANDLE search = FindFirstFileW((std::wstring(temp) + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            const FILETIME& t = found.ftLastWriteTime;
+            ULARGE_INTEGER written{{t.dwLowDateTime, t.dwHighDateTime}};
+            if (written.QuadPart >= startedAt.QuadPart)
+                DeleteFileW((std::wstring(temp) + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+}
+
 TEST(Stub, MissingMainProgramEndsQuietly) {
     DeleteFileW(InstalledMainProgram().c_str());
     for (const wchar_t* arguments : {L"/s", L""}) {
