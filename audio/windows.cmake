@@ -1,5 +1,5 @@
 # The Windows side of the audio library: QuorvaneAudio.dll, a waveOut output fed by its own
-# thread, exporting the seven entry points of audio/win/audio_api.h by exact name (the .def file
+# thread, exporting the entry points of audio/win/audio_api.h by exact name (the .def file
 # lists them undecorated). The toolchain links the C and C++ runtimes in statically, so the DLL
 # imports system DLLs only and can travel alone inside the program's resources.
 if(NOT QUORVANE_WINDOWS)
@@ -28,3 +28,10 @@ quorvane_test(audio_dll_test WINDOWS_ONLY SOURCES ${CMAKE_CURRENT_LIST_DIR}/win/
 add_dependencies(audio_dll_test quorvane_audio_dll)
 target_compile_definitions(audio_dll_test PRIVATE
     QUORVANE_MODULE_CORPUS="${QUORVANE_MODULE_CORPUS}")
+
+# The output object on its own: a feeder that never comes back from its render call must not
+# hang Close.
+quorvane_test(wave_output_test WINDOWS_ONLY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/win/wave_output_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/win/wave_output.cpp
+    LIBS winmm)

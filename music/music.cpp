@@ -197,11 +197,19 @@ void StopMusic() {
     if (InterlockedExchange(&stopped, 1) != 0) {
         return;
     }
+    // The library read the whole music when it loaded it, so its files go first: whatever
+    // happens while the output is freed, they are not left behind.
+    DeleteMusicFile();
     if (state.library != nullptr) {
         state.setVolume(state.savedVolume);
         state.stop();
-        state.free();
+        if (!state.free()) {
+            // Its thread is stuck in the audio driver: unloading the code under it would crash
+            // the process, so the library stays loaded (and its file with it) until the process
+            // ends, which it does right after.
+            state.library = nullptr;
+            return;
+        }
     }
     UnloadAudioLibrary();
-    DeleteMusicFile();
 }

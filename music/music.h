@@ -14,8 +14,11 @@
 // PauseMusic closes the library's output while the display is off, so that no open sound stream
 // keeps the system from sleeping; ResumeMusic opens it again and the music goes on where it was.
 //
-// StopMusic puts the kept volume back, stops and frees the output, unloads the library and
-// deletes every temporary file StartMusic made, so nothing is left in the temporary folder.
+// StopMusic deletes the music's files (the library read the whole music when it loaded it), puts
+// the kept volume back, stops and frees the output, unloads the library and deletes its file, so
+// nothing is left in the temporary folder. Only when the output's thread is stuck in the audio
+// driver (the library says so after two seconds) does the library stay loaded, and its file
+// with it, since unloading code a thread still runs would crash the process.
 // It may be called more than once, and after a StartMusic that failed; only the first call after
 // a successful start does anything.
 //

@@ -80,3 +80,15 @@ quorvane_wine_setup() {
         fi
     ) 9>"$prefix.lock"
 }
+
+# Presses Return on the running show's window. Without a window manager the X focus may be on
+# the root window or follow the pointer, so the key would go elsewhere: the saver's window gets
+# the focus first.
+quorvane_key_to_show() {
+    local window
+    window=$(xdotool search --name '^Quorvane Screensaver$' 2>/dev/null | head -n 1 || true)
+    if [[ -n "$window" ]]; then
+        timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+    fi
+    xdotool key --clearmodifiers Return 2>/dev/null || true
+}

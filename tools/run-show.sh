@@ -78,9 +78,9 @@ if [[ -n "$video_pid" ]]; then
     wait "$video_pid" || echo "run-show: the video recording failed (see $out/ffmpeg.log)"
 fi
 
-# End the run the way a user does: a key press on whatever window is in front.
+# End the run the way a user does: a key press on the show's window.
 if kill -0 "$pid" 2>/dev/null; then
-    xdotool key --clearmodifiers Return 2>/dev/null || true
+    quorvane_key_to_show
     for _ in $(seq 1 50); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.2

@@ -48,7 +48,7 @@ shot="$root/out/soak-last.png"
 mkdir -p "$root/out"
 import -display "$DISPLAY" -window root "$shot" 2>/dev/null && echo "soak: last screen in $shot"
 
-xdotool key --clearmodifiers Return 2>/dev/null || true
+quorvane_key_to_show
 for _ in $(seq 1 50); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2

@@ -16,8 +16,9 @@
 // but keeps every loaded music where it was; BASS_Start opens the same device again at the same
 // rate and volume and goes on from there. While paused the volume is kept by the library: set
 // takes effect when the device opens again, get answers the last one set.
-// After BASS_Free no thread of the library runs and nothing of it stays open, so the DLL may be
-// unloaded with FreeLibrary. Every call made without an output (no BASS_Init, or no audio device)
+// After BASS_Free (TRUE) no thread of the library runs and nothing of it stays open, so the DLL
+// may be unloaded with FreeLibrary. BASS_Free answers FALSE, and the DLL must stay loaded, when
+// the output's feeder thread did not end within two seconds (a wedged audio driver). Every call made without an output (no BASS_Init, or no audio device)
 // fails quietly: FALSE, 0 or (DWORD)-1, and nothing else happens.
 //
 // Loading music (BASS_MusicLoad):

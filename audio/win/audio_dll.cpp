@@ -264,7 +264,11 @@ BOOL WINAPI BASS_Free() {
     if (!library.initialised) {
         return FALSE;
     }
-    library.output.Close();  // the feeder thread has ended when this returns
+    if (!library.closed && !library.output.Close()) {
+        // The feeder thread is stuck in the driver: nothing may be freed under it, and the
+        // library must stay loaded (the caller sees FALSE).
+        return FALSE;
+    }
     library.musics.clear();
     library.initialised = false;
     library.closed = false;
@@ -275,7 +279,9 @@ BOOL WINAPI BASS_Pause() {
     if (!library.initialised || library.closed) {
         return FALSE;
     }
-    library.output.Close();  // the players keep their places; only the device goes
+    if (!library.output.Close()) {  // the players keep their places; only the device goes
+        return FALSE;
+    }
     library.closed = true;
     return TRUE;
 }

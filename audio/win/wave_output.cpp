@@ -64,19 +64,28 @@ bool WaveOutput::Open(UINT device, uint32_t rate, RenderFn render, void* context
     return true;
 }
 
-void WaveOutput::Close() {
+bool WaveOutput::Close() {
+    if (wedged_) {
+        return false;
+    }
     if (!IsOpen()) {
-        return;
+        return true;
     }
     if (thread_ != nullptr) {
         quit_.store(true);
         SetEvent(event_);
-        // The thread must be gone before the caller may unload the code it runs.
-        WaitForSingleObject(thread_, INFINITE);
+        // The thread must be gone before the caller may unload the code it runs. A feeder stuck
+        // in the driver must not hang the end of the show, though: then everything stays as it
+        // is and the caller keeps the code loaded.
+        if (WaitForSingleObject(thread_, kFeederJoinMs) != WAIT_OBJECT_0) {
+            wedged_ = true;
+            return false;
+        }
         CloseHandle(thread_);
         thread_ = nullptr;
     }
     ReleaseDevice();
+    return true;
 }
 
 void WaveOutput::ReleaseDevice() {

@@ -8,7 +8,9 @@
 // alike), so other programs' output is never touched.
 //
 // Lifecycle: Open -> [Pause / Resume / volume] -> Close. Close stops and joins the thread before
-// it returns, so nothing of this object runs afterwards; Open again is allowed after Close.
+// it returns, so nothing of this object runs afterwards; Open again is allowed after Close. A
+// feeder that does not end within kFeederJoinMs (a wedged audio driver) is left running: Close
+// then returns false, the object stays unusable, and its code must stay loaded.
 // All methods but the render function are called from one (the owner's) thread.
 #pragma once
 
@@ -21,6 +23,7 @@
 #include <cstdint>
 
 constexpr int kWaveBuffers = 4;
+constexpr DWORD kFeederJoinMs = 2000;
 constexpr size_t kWaveBufferFrames = 2048;
 
 // Percent 0..100 <-> a waveOut volume word pair (low word left, high word right, 0..0xFFFF).
@@ -39,7 +42,8 @@ class WaveOutput {
     // `device` is a waveOut device index or WAVE_MAPPER. False (and nothing open) when the
     // device, the event or the thread cannot be had.
     bool Open(UINT device, uint32_t rate, RenderFn render, void* context);
-    void Close();
+    // True when the output is closed (or was never open); false when its feeder did not end.
+    bool Close();
     bool IsOpen() const { return wave_ != nullptr; }
     uint32_t Rate() const { return rate_; }
 
@@ -60,6 +64,7 @@ class WaveOutput {
     HANDLE thread_ = nullptr;
     std::atomic<bool> quit_{false};
     bool paused_ = false;
+    bool wedged_ = false;
     uint32_t rate_ = 0;
     RenderFn render_ = nullptr;
     void* context_ = nullptr;

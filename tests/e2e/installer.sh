@@ -162,7 +162,7 @@ grep -qiF 'C:\windows\system32\Quorvane.exe /s' <<<"$running" ||
     fail "the installed main program is not running with /s"
 # A key ends the run; the first keys may come while the show is still loading.
 for _ in $(seq 1 10); do
-    xdotool key --clearmodifiers Return 2>/dev/null || true
+    quorvane_key_to_show
     for _ in $(seq 1 10); do
         kill -0 "$saver_pid" 2>/dev/null || break 2
         sleep 0.2

@@ -48,11 +48,11 @@ start_run() {
     pid=$!
 }
 
-# A key press on whatever window is in front, as a user ends the run; then its exit code.
+# A key press on the show's window, as a user ends the run; then its exit code.
 end_run() {
     local code
     if kill -0 "$pid" 2>/dev/null; then
-        xdotool key --clearmodifiers Return 2>/dev/null || true
+        quorvane_key_to_show
         for _ in $(seq 1 75); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.2
