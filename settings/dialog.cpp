@@ -65,21 +65,32 @@ void ShowStoredValues(HWND dialog) {
     SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_SETPOS, TRUE, start.volume);
 }
 
-// Centres the window on the primary screen and cuts off the empty lower part of the template.
+// Centres the window on the primary screen and cuts off the empty lower part of the template,
+// measured in the dialog's own units so the cut grows with the font at higher DPI.
 void PlaceWindow(HWND dialog) {
     RECT outer = {};
     GetWindowRect(dialog, &outer);
+    RECT cut = {0, 0, 0, kDialogHeightCutUnits};
+    MapDialogRect(dialog, &cut);
     const DialogPlacement place =
         PlaceDialog(outer.right - outer.left, outer.bottom - outer.top,
-                    GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+                    GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), cut.bottom);
     MoveWindow(dialog, place.x, place.y, place.width, place.height, TRUE);
 }
 
+// Bitmap 110 scaled to the picture control's inside, which the template sizes in dialog units:
+// at 96 DPI that is the bitmap's own size, at higher DPI the picture grows with the dialog
+// instead of sitting small in a corner of its frame.
 void ShowPicture(HWND dialog, HINSTANCE instance) {
-    HANDLE picture = LoadImageW(instance, MAKEINTRESOURCEW(kDialogPictureBitmap), IMAGE_BITMAP, 0,
-                                0, LR_DEFAULTCOLOR);
-    SendDlgItemMessageW(dialog, kPictureControl, STM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(picture));
+    HWND control = GetDlgItem(dialog, kPictureControl);
+    RECT inside = {};
+    GetClientRect(control, &inside);
+    HANDLE picture = LoadImageW(instance, MAKEINTRESOURCEW(kDialogPictureBitmap), IMAGE_BITMAP,
+                                inside.right, inside.bottom, LR_DEFAULTCOLOR);
+    HANDLE previous = reinterpret_cast<HANDLE>(SendMessageW(
+        control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
+    if (previous != nullptr && previous != picture)
+        DeleteObject(previous);
 }
 
 void StoreValues(HWND dialog) {

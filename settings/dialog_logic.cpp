@@ -48,13 +48,13 @@ bool AntialiasingAvailable(bool twoSamples, bool fourSamples) {
 }
 
 DialogPlacement PlaceDialog(int32_t windowWidth, int32_t windowHeight, int32_t screenWidth,
-                            int32_t screenHeight) {
+                            int32_t screenHeight, int32_t heightCut) {
     // 64-bit differences: a window handle's rectangle can hold any 32-bit numbers.
     const auto centre = [](int32_t screen, int32_t window) {
         return static_cast<int32_t>((int64_t{screen} - window) / 2);
     };
     const int32_t cutHeight =
-        static_cast<int32_t>(std::max<int64_t>(int64_t{windowHeight} - kDialogHeightCut, 0));
+        static_cast<int32_t>(std::max<int64_t>(int64_t{windowHeight} - heightCut, 0));
     return {centre(screenWidth, windowWidth), centre(screenHeight, windowHeight), windowWidth,
             cutHeight};
 }

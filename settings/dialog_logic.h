@@ -34,8 +34,10 @@ constexpr int32_t kVolumeMinimum = 0;
 constexpr int32_t kVolumeMaximum = 100;
 
 // Everything below the controls is cut off the window once it is placed: the templates are
-// taller than their contents.
-constexpr int32_t kDialogHeightCut = 130;
+// 207 dialog units tall, their controls end at 120. The cut is given in dialog units (80 of them,
+// 130 pixels at 96 DPI with the templates' font) and turned into pixels with the dialog's own
+// font, so the window keeps the same look at every DPI.
+constexpr int32_t kDialogHeightCutUnits = 80;
 
 uint16_t DialogTemplateFor(bool russianUi);
 const char* HomePageFor(bool russianUi);
@@ -69,7 +71,7 @@ StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingCheck
 bool AntialiasingAvailable(bool twoSamples, bool fourSamples);
 
 // Where the dialog goes: centred on the primary screen by its full size (integer division,
-// truncating), its width kept and its height cut by kDialogHeightCut (never below 0).
+// truncating), its width kept and its height cut by `heightCut` pixels (never below 0).
 struct DialogPlacement {
     int32_t x;
     int32_t y;
@@ -77,7 +79,7 @@ struct DialogPlacement {
     int32_t height;
 };
 DialogPlacement PlaceDialog(int32_t windowWidth, int32_t windowHeight, int32_t screenWidth,
-                            int32_t screenHeight);
+                            int32_t screenHeight, int32_t heightCut);
 
 // What a command from a control does.
 enum class DialogAction {

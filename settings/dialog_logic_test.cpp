@@ -92,21 +92,23 @@ TEST(DialogLogic, AntialiasingNeedsTwoOrFourSamples) {
 
 TEST(DialogLogic, PlacementCentresByFullSizeThenCuts) {
     const struct {
-        int32_t w, h, screenW, screenH;
+        int32_t w, h, screenW, screenH, cut;
         DialogPlacement expected;
     } cases[] = {
-        {600, 400, 1280, 720, {340, 160, 600, 270}},
+        {600, 400, 1280, 720, 130, {340, 160, 600, 270}},
         // Odd leftovers round down; y is centred on the uncut height.
-        {601, 401, 1280, 720, {339, 159, 601, 271}},
-        {561, 367, 1024, 768, {231, 200, 561, 237}},
+        {601, 401, 1280, 720, 130, {339, 159, 601, 271}},
+        {561, 367, 1024, 768, 130, {231, 200, 561, 237}},
+        // At 150 % the same dialog units are half as many pixels again.
+        {842, 551, 2560, 1440, 195, {859, 444, 842, 356}},
         // Larger than the screen: the division truncates, so -1 / 2 is 0 and -3 / 2 is -1.
-        {1281, 723, 1280, 720, {0, -1, 1281, 593}},
+        {1281, 723, 1280, 720, 130, {0, -1, 1281, 593}},
         // Shorter than the cut: the height stops at 0.
-        {100, 100, 800, 600, {350, 250, 100, 0}},
-        {100, 130, 800, 600, {350, 235, 100, 0}},
+        {100, 100, 800, 600, 130, {350, 250, 100, 0}},
+        {100, 130, 800, 600, 130, {350, 235, 100, 0}},
     };
     for (const auto& c : cases) {
-        const DialogPlacement p = PlaceDialog(c.w, c.h, c.screenW, c.screenH);
+        const DialogPlacement p = PlaceDialog(c.w, c.h, c.screenW, c.screenH, c.cut);
         SCOPED_TRACE(testing::Message()
                      << c.w << "x" << c.h << " on " << c.screenW << "x" << c.screenH);
         EXPECT_EQ(p.x, c.expected.x);

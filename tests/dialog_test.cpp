@@ -406,11 +406,14 @@ TEST(SettingsDialog, OpensWithStoredValuesAndOkStoresTheControls) {
     HWND dialog = program.WaitForDialog();
     ASSERT_NE(dialog, nullptr) << "no settings dialog appeared";
 
-    // Centred on the primary screen by its full size, then cut by 130 pixels.
+    // Centred on the primary screen by its full size, then cut by 80 dialog units (130 pixels
+    // at 96 DPI).
+    RECT cut = {0, 0, 0, 80};
+    MapDialogRect(copy.dialog(), &cut);
     RECT r = {};
     GetWindowRect(dialog, &r);
     const int width = r.right - r.left;
-    EXPECT_EQ(r.bottom - r.top, fullHeight - 130);
+    EXPECT_EQ(r.bottom - r.top, fullHeight - cut.bottom);
     EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
     EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - fullHeight) / 2);
 
@@ -439,6 +442,70 @@ TEST(SettingsDialog, OpensWithStoredValuesAndOkStoresTheControls) {
     EXPECT_EQ(Stored(kSettingExitOnMouse), 0);
     EXPECT_EQ(Stored(kSettingUseFsaa), 0);
     EXPECT_EQ(Stored(kSettingVolume), 80);
+}
+
+// The system's DPI for the programs this test starts (Wine reads it when a program starts), put
+// back afterwards.
+class SystemDpi {
+  public:
+    explicit SystemDpi(DWORD dpi) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                        KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+        DWORD size = sizeof old_;
+        had_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr,
+                                reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
+        RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                       sizeof dpi);
+    }
+    ~SystemDpi() {
+        if (had_)
+            RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_),
+                           sizeof old_);
+        else
+            RegDeleteValueW(key_, L"LogPixels");
+        RegCloseKey(key_);
+    }
+
+  private:
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool had_ = false;
+};
+
+RECT ControlRect(HWND dialog, int id) {
+    RECT r = {};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// At 150 % the dialog's units are half as many pixels again: the cut must follow them (a fixed
+// 130 pixels leaves an empty band under the controls) and the picture must fill its frame.
+TEST(SettingsDialog, KeepsItsLookAtOneHundredFiftyPercent) {
+    StoredSettings settings(0, 0, 0, 50);
+    SystemDpi dpi(144);
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND dialog = program.WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no settings dialog appeared";
+    // Pixels per dialog unit, from the OK button (54 x 14 units).
+    const RECT ok = ControlRect(dialog, 1007);
+    const double unitX = (ok.right - ok.left) / 54.0;
+    const double unitY = (ok.bottom - ok.top) / 14.0;
+    ASSERT_GT(unitY, 13.0 / 8 * 1.3) << "the program did not run at 150 %";
+
+    // The controls end at 120 units; the window keeps 127.
+    RECT client = {};
+    GetClientRect(dialog, &client);
+    const double keptUnits = client.bottom / unitY;
+    EXPECT_NEAR(keptUnits, 127.0, 3.0) << client.bottom << " pixels kept, " << unitY
+                                        << " pixels a unit";
+    // The picture control keeps its template size (161 x 106 units) with the picture in it.
+    const RECT picture = ControlRect(dialog, 1045);
+    EXPECT_NEAR((picture.right - picture.left) / unitX, 161.0, 3.0);
+    EXPECT_NEAR((picture.bottom - picture.top) / unitY, 106.0, 3.0);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(program.WaitForEnd());
 }
 
 TEST(SettingsDialog, EveryOtherWayOutStoresNothing) {
