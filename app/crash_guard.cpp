@@ -32,9 +32,13 @@ DWORD WINAPI CleanupThread(void*) {
         Sleep(INFINITE);
 }
 
-LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS*) { CleanUpAndEnd(); }
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS*) {
+    CleanUpAndEnd();
+}
 
-void OnTerminate() { CleanUpAndEnd(); }
+void OnTerminate() {
+    CleanUpAndEnd();
+}
 
 }  // namespace
 

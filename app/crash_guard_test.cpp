@@ -75,7 +75,7 @@ std::vector<wchar_t> EnvironmentWithTemp(const std::wstring& folder) {
 
 // Music on for the helper's run, and the setting put back afterwards.
 class MusicOn {
-public:
+  public:
     MusicOn() : had_(GetSettingString(kSettingsSection, kSettingPlayMusic, old_, sizeof old_)) {
         SetSettingInt(kSettingsSection, kSettingPlayMusic, 0);
     }
@@ -84,7 +84,7 @@ public:
             SetSettingString(kSettingsSection, kSettingPlayMusic, old_);
     }
 
-private:
+  private:
     char old_[kSettingTextSize] = {};
     bool had_;
 };

@@ -25,13 +25,13 @@ bool ReadConsoleDisplayState(const uint8_t* settingId, uint32_t dataLength, cons
 enum class DisplayChange { None, WentOff, CameBack };
 
 class DisplayPower {
-public:
+  public:
     // True while frames should be drawn: at start, and whenever the display is on or dimmed.
     bool Drawing() const { return drawing_; }
     // The reaction to one reported state. Unknown states change nothing; a repeated state is
     // no change.
     DisplayChange Report(uint32_t state);
 
-private:
+  private:
     bool drawing_ = true;
 };

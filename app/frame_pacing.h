@@ -31,7 +31,7 @@ inline double TicksToMs(uint64_t startTicks, uint64_t endTicks, uint64_t ticksPe
 // The factor each frame gets. The first frame after construction or Restart gets 1.0, every
 // later one the duration of the frame call before it.
 class FramePacer {
-public:
+  public:
     explicit FramePacer(uint64_t ticksPerSecond) : ticksPerSecond_(ticksPerSecond) {}
 
     double NextFactor() const { return FrameFactor(elapsedMs_); }
@@ -41,7 +41,7 @@ public:
     // After a pause in drawing (the display was off): the next frame is a plain 1.0 again.
     void Restart() { elapsedMs_ = kFrameUnitMs; }
 
-private:
+  private:
     uint64_t ticksPerSecond_;
     double elapsedMs_ = kFrameUnitMs;
 };

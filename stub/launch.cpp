@@ -17,8 +17,7 @@ HANDLE KillOnCloseJob() {
         return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                 sizeof limits)) {
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         CloseHandle(job);
         return nullptr;
     }
@@ -41,8 +40,8 @@ void LaunchMainProgram() {
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION process = {};
     // Started suspended, so it is inside the job and allowed the foreground before it runs.
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &process))
         return;
     HANDLE job = KillOnCloseJob();
     if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {

@@ -97,6 +97,12 @@ uninstall_silently() {
     [[ "$command" =~ ^\"(.+)\"\ /S$ ]] || fail "QuietUninstallString is '$command'"
     wine "${BASH_REMATCH[1]}" /S "$@" || fail "the uninstaller exited with $?"
     timeout 60 "$QUORVANE_WINESERVER" -w || fail "the uninstaller did not end within 60s"
+    # On a busy machine the copy can still be at work when the server wait returns; its last act
+    # is removing the uninstall entry, which a following install must not see undone.
+    for _ in $(seq 1 60); do
+        key_exists "$UNINSTALL_KEY" || return 0
+        sleep 0.5
+    done
 }
 
 step "building the release bundle"
