@@ -225,7 +225,8 @@ TEST(Music, AnUnpackFailureGoesOnWithoutMusicAndLeavesNoFile) {
           L"music_unpack_broken_library.exe"}) {
         SCOPED_TRACE(Narrow(helper));
         const std::set<std::wstring> before = OurTempFiles();
-        EXPECT_EQ(RunHelper(helper), 0u) << "3: StartMusic claimed music; -1: it did not end";
+        EXPECT_EQ(RunHelper(helper), 4u)
+            << "0: it ended inside StartMusic; 3: StartMusic claimed music; -1: it did not end";
         for (const std::wstring& name : Added(before, OurTempFiles())) {
             ADD_FAILURE() << "left in the temporary folder: " << Narrow(name);
         }
