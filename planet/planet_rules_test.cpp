@@ -101,31 +101,49 @@ TEST(CloudDriftTest, WrappingTheSunAngleByWholeTurnsCausesNoJump) {
     }
 }
 
-// Over three days at 30 frames a second the offset stays small, every layer sits where the
-// unbounded offset would put it (modulo whole map widths), and one frame still moves it.
+// Over three days at 30 frames a second, with the sun angle wrapped by five turns as the frame
+// routine keeps it: the offset stays small, and at every frame where the offset or the angle
+// wraps, each layer sits where the unbounded offset would put it (modulo whole map widths), so
+// only a period that moves every layer by whole widths passes. One frame still moves it at the end.
 TEST(CloudDriftTest, StaysBoundedAndInPhaseOverDays) {
+    constexpr double kFiveTurns = 5.0 * kTurn;
     CloudDrift drift;
     long double angle = 1.0L;
     const long frames = 30L * 86400L * 3L;
     float offset = 0.0f;
+    double lastShown = 0.0;
+    int offsetWraps = 0;
+    int angleWraps = 0;
     for (long frame = 0; frame < frames; ++frame) {
-        double shown = std::fmod(static_cast<double>(angle), kTurn);
+        double shown = std::fmod(static_cast<double>(angle), kFiveTurns);
         if (shown < 0.0)
-            shown += kTurn;
+            shown += kFiveTurns;
+        const float previous = offset;
         offset = drift.Advance(shown);
         ASSERT_GE(offset, -5.0f);
         ASSERT_LE(offset, 5.0f);  // the double is below 5; the float may round to it
+        const bool offsetWrapped = frame > 0 && std::fabs(offset - previous) > 1.0f;
+        const bool angleWrapped = frame > 0 && shown > lastShown;
+        offsetWraps += offsetWrapped;
+        angleWraps += angleWrapped;
+        if (offsetWrapped || angleWrapped) {
+            const double unbounded = static_cast<double>(-angle / 80.0L);
+            for (double speed : kLayerSpeeds)
+                ASSERT_LT(PhaseDistance(LayerPhase(speed, offset), LayerPhase(speed, unbounded)),
+                          1e-5)
+                    << "layer speed " << speed << " at frame " << frame
+                    << (offsetWrapped ? ", offset wrap" : ", angle wrap");
+        }
+        lastShown = shown;
         angle -= static_cast<long double>(kStep);
     }
+    EXPECT_GE(offsetWraps, 10);
+    EXPECT_GE(angleWraps, 200);
     const long double lastAngle = angle + static_cast<long double>(kStep);
-    const double unbounded = static_cast<double>(-lastAngle / 80.0L);
-    EXPECT_GT(unbounded, 100.0);  // -angle / 80 unbounded lies far beyond one map width
-    for (double speed : kLayerSpeeds)
-        EXPECT_LT(PhaseDistance(LayerPhase(speed, offset), LayerPhase(speed, unbounded)), 1e-5)
-            << "layer speed " << speed;
-    double shown = std::fmod(static_cast<double>(angle), kTurn);
+    EXPECT_GT(static_cast<double>(-lastAngle / 80.0L), 100.0) << "far beyond one map width";
+    double shown = std::fmod(static_cast<double>(angle), kFiveTurns);
     if (shown < 0.0)
-        shown += kTurn;
+        shown += kFiveTurns;
     const float next = drift.Advance(shown);
     EXPECT_NEAR(next - offset, kStep / 80.0, 1e-6);
     EXPECT_NE(next, offset);

@@ -1,6 +1,7 @@
 #include "scene/frame_math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,6 +50,19 @@ double FirstSunAngle(int32_t draw, float azimuthDegrees) {
     const float degrees = static_cast<float>(static_cast<double>(draw) * 280.0 / 32767.0 +
                                              (static_cast<double>(azimuthDegrees) - 140.0));
     return static_cast<double>(degrees) * 3.14159 / 180.0;
+}
+
+double WrapSunAngle(double angle) {
+    double wrapped = std::fmod(angle, kSunAnglePeriod);
+    if (wrapped < 0.0)
+        wrapped += kSunAnglePeriod;
+    if (wrapped >= kSunAnglePeriod)  // -tiny + period can round up to the period
+        wrapped = 0.0;
+    return wrapped;
+}
+
+double StepSunAngle(double angle, double f) {
+    return WrapSunAngle(angle - f * static_cast<double>(0.0012f));
 }
 
 ViewFrame MakeViewFrame(const Vector3& eye, const Vector3& lookAt) {

@@ -41,5 +41,14 @@ uint32_t FadeColour(float fadeLevel);
 // azimuth in degrees of the direction from the planet toward the camera: within 140 degrees of
 // that azimuth, either way.
 double FirstSunAngle(int32_t draw, float azimuthDegrees);
+// The sun angle's range, [0, kSunAnglePeriod) radians: five whole turns rather than one. The glow
+// quads spin by 8 x angle x a factor in steps of 0.05, so a wrap by one turn would make most of
+// them jump; over five turns every spin moves by a whole number of turns (8 x 5 x factor), the
+// wrap is invisible, and the angle stays small enough for single precision.
+constexpr double kSunAnglePeriod = 10.0 * 3.141592653589793;
+// `angle` brought into [0, kSunAnglePeriod).
+double WrapSunAngle(double angle);
+// One frame's move of the sun: angle - f x 0.0012 (the single-precision constant), wrapped.
+double StepSunAngle(double angle, double f);
 // The published frame of a camera at `eye` looking at `lookAt`.
 ViewFrame MakeViewFrame(const Vector3& eye, const Vector3& lookAt);

@@ -1,7 +1,11 @@
 #include "scene/frame_math.h"
 
+#include "flare/sun_flare_math.h"
+#include "planet/planet_rules.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,6 +82,75 @@ TEST(ViewFrameMath, BackAndUnbankedUp) {
     EXPECT_NEAR(Vec3Dot(tilted.up, n), 0.0f, 1e-6f);
     EXPECT_NEAR(Vec3Length(tilted.up), std::sqrt(0.5f), 1e-6f);
     EXPECT_GT(tilted.up.y, 0.0f);
+}
+
+// The sun angle as the frame routine moves it, stepped across its wrap: every glow row of both
+// groups turns by its usual step (modulo whole turns) on every frame, the wrap frame included, and
+// the cloud drift goes on exactly as it would for an angle never wrapped.
+TEST(SunAngle, GlowSpinsAndCloudsMoveEvenlyAcrossTheWrap) {
+    const Vector3 eye{0.0f, 0.5f, -5.0f};
+    const Vector3 lookAt{0.0f, 0.0f, 0.0f};
+    const double kStep = static_cast<double>(0.0012f);
+    const struct {
+        const GlowDraw* rows;
+        int count;
+        char name;
+    } groups[] = {{kGroupA, kGroupACount, 'A'}, {kGroupB, kGroupBCount, 'B'}};
+
+    auto spins = [&](double angle, float out[kGroupACount + kGroupBCount]) {
+        const SunView view = ComputeSunView(static_cast<float>(angle), eye, lookAt);
+        const GlowFades fades{0.5f, 1.0f, 1.0f, 1.0f, view.spinBase};
+        int k = 0;
+        for (const auto& group : groups)
+            for (int i = 0; i < group.count; ++i)
+                out[k++] = ResolveGlowDraw(group.rows[i], fades).spin;
+    };
+
+    double angle = WrapSunAngle(5.0 * kStep);  // five frames before the wrap
+    double unwrapped = angle;
+    CloudDrift drift, reference;
+    float before[kGroupACount + kGroupBCount];
+    spins(angle, before);
+    float cloudsBefore = drift.Advance(angle);
+    reference.Advance(unwrapped);
+    bool wrapped = false;
+    for (int frame = 0; frame < 12; ++frame) {
+        const double next = StepSunAngle(angle, 1.0);
+        ASSERT_GE(next, 0.0);
+        ASSERT_LT(next, kSunAnglePeriod);
+        wrapped = wrapped || next > angle;
+        angle = next;
+        unwrapped -= kStep;
+        float after[kGroupACount + kGroupBCount];
+        spins(angle, after);
+        int k = 0;
+        for (const auto& group : groups) {
+            for (int i = 0; i < group.count; ++i, ++k) {
+                const double usual = -8.0 * kStep * static_cast<double>(group.rows[i].spinScale);
+                const double moved = static_cast<double>(after[k]) - before[k];
+                const double offTurn = std::remainder(moved - usual, 2.0 * 3.141592653589793);
+                EXPECT_NEAR(offTurn, 0.0, 1e-3)
+                    << "row " << group.name << i << " at frame " << frame << ", angle " << angle;
+            }
+        }
+        std::copy(after, after + kGroupACount + kGroupBCount, before);
+        const float clouds = drift.Advance(angle);
+        EXPECT_NEAR(clouds - cloudsBefore, kStep / 80.0, 1e-6) << "frame " << frame;
+        EXPECT_NEAR(clouds, reference.Advance(unwrapped), 1e-6) << "frame " << frame;
+        cloudsBefore = clouds;
+    }
+    EXPECT_TRUE(wrapped) << "the steps never crossed the wrap";
+}
+
+// Any angle lands in [0, period); a step never leaves it.
+TEST(SunAngle, WrapKeepsTheRange) {
+    for (double a : {-1e-18, -0.0012, 0.0, 1.0, kSunAnglePeriod, kSunAnglePeriod - 1e-15,
+                     3.0 * kSunAnglePeriod + 0.25, -7.0 * kSunAnglePeriod - 0.25}) {
+        const double w = WrapSunAngle(a);
+        EXPECT_GE(w, 0.0) << a;
+        EXPECT_LT(w, kSunAnglePeriod) << a;
+        EXPECT_NEAR(std::remainder(w - a, kSunAnglePeriod), 0.0, 1e-9) << a;
+    }
 }
 
 }  // namespace

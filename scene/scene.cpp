@@ -24,7 +24,6 @@ constexpr float kNearPlane = 0.009999999776482582f;
 constexpr float kFarPlane = 300.0f;
 constexpr int kSplashTextureId = 235;
 constexpr int kBarTextureId = 234;
-constexpr double kTurn = 6.283185307179586;
 
 // Where the matrices are built before they go to the device.
 Matrix worldMatrix;
@@ -316,18 +315,15 @@ void OrbSaver::RenderFrame(double f) {
     const Vector3 w = Vec3Normalize(direction);
     const float distance = timeline.cameraDistance;
 
-    // The sun turns slowly for as long as the show runs: kept in double and by whole turns so
-    // its per-frame step never drowns in the angle's size.
-    sunAngle -= f * static_cast<double>(0.0012f);
+    // The sun turns slowly for as long as the show runs; the first frame places it afresh.
     if (firstFrame) {
         const Vector3 toCamera = Vec3Normalize(Vector3{-w.x, 0.0f, -w.z});
         const float azimuth = AzimuthDegrees(toCamera.x, toCamera.z);
         firstFrame = false;
-        sunAngle = FirstSunAngle(RandomDraw(), azimuth);
+        sunAngle = WrapSunAngle(FirstSunAngle(RandomDraw(), azimuth));
+    } else {
+        sunAngle = StepSunAngle(sunAngle, f);
     }
-    sunAngle = std::fmod(sunAngle, kTurn);
-    if (sunAngle < 0.0)
-        sunAngle += kTurn;
 
     // Sky.
     SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CW);

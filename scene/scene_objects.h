@@ -32,8 +32,8 @@ constexpr int sceneDetail = 3;
 extern CCamera* camera;
 extern ViewFrame viewFrame;
 // The sun's angle on its circle, radians. It falls by 0.0012 per frame unit for as long as the
-// show runs, so it is kept in double precision and wrapped by whole turns into [0, 2 pi); read
-// it as a float where a float is wanted.
+// show runs, so it is kept in double precision and wrapped into [0, kSunAnglePeriod), five whole
+// turns (scene/frame_math.h says why); read it as a float where a float is wanted.
 extern double sunAngle;
 // Six QuadVertex records, dynamic and write-only, in system memory.
 extern IDirect3DVertexBuffer9* quadBuffer;
