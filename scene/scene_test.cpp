@@ -89,10 +89,13 @@ TEST_F(Scene, AssemblyPresentsSevenLoadingScreensThenFramesFadeIn) {
     EXPECT_EQ(counts.endScenes, 7);
     EXPECT_EQ(counts.draws, 21) << "splash, bar and mask on each screen";
     // The mask, each screen's third quad, starts at x = -2w: the bar fills from step 6 to 0.
+    int drawCount = 0;
+    const D3d9DoubleDraw* draws = D3d9DoubleDraws(&drawCount);
+    ASSERT_EQ(drawCount, 21);
     for (int screen = 0; screen < 7; ++screen) {
         const int step = 6 - screen;
         const float w = static_cast<float>(step) / 6.0f * 0.052800003439188004f;
-        EXPECT_FLOAT_EQ(counts.vertex1X[screen * 3 + 2], -2.0f * w) << "screen " << screen;
+        EXPECT_FLOAT_EQ(draws[screen * 3 + 2].vertex1X, -2.0f * w) << "screen " << screen;
     }
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(quadBuffer, nullptr);

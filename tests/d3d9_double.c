@@ -3,6 +3,7 @@
 // the modelled methods take their slots.
 #include "tests/d3d9_double.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -179,22 +180,94 @@ static HRESULT STDMETHODCALLTYPE DeviceReset(IDirect3DDevice9* self, D3DPRESENT_
 
 static D3d9DoubleCounts counts;
 static HRESULT cooperativeLevel = D3D_OK;
+static int nextObjectId;
+
+/* The states a draw is recorded with, as a fresh device has them. */
+static DWORD renderStates[256];
+static DWORD samplerStates[2][D3DSAMP_DMAPOFFSET + 1];
+static IDirect3DBaseTexture9* boundTextures[8];
+static IDirect3DVertexShader9* boundVertexShader;
+static IDirect3DPixelShader9* boundPixelShader;
+static DWORD boundFvf;
+static IDirect3DVertexDeclaration9* boundDeclaration;
+static D3d9DoubleDraw draws[D3D9_DOUBLE_MAX_DRAWS];
+
+/* The trace: one line per device call while it is on. */
+static char* trace;
+static size_t traceUsed, traceSize;
+static BOOL tracing;
+
+static void Trace(const char* format, ...) {
+    if (!tracing) return;
+    va_list args;
+    va_start(args, format);
+    char line[512];
+    const int n = vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n <= 0) return;
+    const size_t length = (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
+    if (traceUsed + length + 2 > traceSize) {
+        const size_t grown = (traceSize + length + 2) * 2;
+        char* bigger = (char*)realloc(trace, grown);
+        if (bigger == NULL) return;
+        trace = bigger;
+        traceSize = grown;
+    }
+    memcpy(trace + traceUsed, line, length);
+    traceUsed += length;
+    trace[traceUsed++] = '\n';
+    trace[traceUsed] = '\0';
+}
+
+static void ResetDeviceState(void) {
+    memset(renderStates, 0, sizeof renderStates);
+    renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+    renderStates[D3DRS_ZWRITEENABLE] = TRUE;
+    renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    renderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
+    renderStates[D3DRS_ALPHABLENDENABLE] = FALSE;
+    renderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    renderStates[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    for (int stage = 0; stage < 2; ++stage) {
+        memset(samplerStates[stage], 0, sizeof samplerStates[stage]);
+        samplerStates[stage][D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        samplerStates[stage][D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        samplerStates[stage][D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        samplerStates[stage][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    }
+    memset(boundTextures, 0, sizeof boundTextures);
+    boundVertexShader = NULL;
+    boundPixelShader = NULL;
+    boundFvf = 0;
+    boundDeclaration = NULL;
+}
 
 static HRESULT STDMETHODCALLTYPE DeviceUnexpected(void* self) {
     (void)self;
     ++counts.unexpected;
+    Trace("unexpected");
     return E_NOTIMPL;
 }
 
-/* Vertex buffers: bytes in process memory. */
+/* Vertex and index buffers: bytes in process memory. */
 typedef struct {
     IDirect3DVertexBuffer9 iface;
     LONG references;
+    int id;
     UINT length;
     unsigned char* bytes;
 } BufferDouble;
 
+typedef struct {
+    IDirect3DIndexBuffer9 iface;
+    LONG references;
+    int id;
+    UINT length;
+    unsigned char* bytes;
+} IndexBufferDouble;
+
 static IDirect3DVertexBuffer9Vtbl bufferMethods;
+static IDirect3DIndexBuffer9Vtbl indexBufferMethods;
 static BufferDouble* boundBuffer;
 
 static ULONG STDMETHODCALLTYPE BufferAddRef(IDirect3DVertexBuffer9* self) {
@@ -204,6 +277,7 @@ static ULONG STDMETHODCALLTYPE BufferAddRef(IDirect3DVertexBuffer9* self) {
 static ULONG STDMETHODCALLTYPE BufferRelease(IDirect3DVertexBuffer9* self) {
     BufferDouble* buffer = (BufferDouble*)self;
     const LONG left = --buffer->references;
+    Trace("release buffer#%d %ld", buffer->id, (long)left);
     if (left == 0) {
         if (boundBuffer == buffer) boundBuffer = NULL;
         free(buffer->bytes);
@@ -215,6 +289,35 @@ static ULONG STDMETHODCALLTYPE BufferRelease(IDirect3DVertexBuffer9* self) {
 static HRESULT STDMETHODCALLTYPE BufferLock(IDirect3DVertexBuffer9* self, UINT offset, UINT size,
                                             void** data, DWORD flags) {
     BufferDouble* buffer = (BufferDouble*)self;
+    Trace("lock buffer#%d %u %u %lu", buffer->id, offset, size, (unsigned long)flags);
+    if (offset > buffer->length) return D3DERR_INVALIDCALL;
+    *data = buffer->bytes + offset;
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE BufferUnlock(IDirect3DVertexBuffer9* self) {
+    Trace("unlock buffer#%d", ((BufferDouble*)self)->id);
+    return D3D_OK;
+}
+
+static ULONG STDMETHODCALLTYPE IndexBufferAddRef(IDirect3DIndexBuffer9* self) {
+    return (ULONG)++((IndexBufferDouble*)self)->references;
+}
+
+static ULONG STDMETHODCALLTYPE IndexBufferRelease(IDirect3DIndexBuffer9* self) {
+    IndexBufferDouble* buffer = (IndexBufferDouble*)self;
+    const LONG left = --buffer->references;
+    Trace("release indices#%d %ld", buffer->id, (long)left);
+    if (left == 0) {
+        free(buffer->bytes);
+        free(buffer);
+    }
+    return (ULONG)left;
+}
+
+static HRESULT STDMETHODCALLTYPE IndexBufferLock(IDirect3DIndexBuffer9* self, UINT offset,
+                                                 UINT size, void** data, DWORD flags) {
+    IndexBufferDouble* buffer = (IndexBufferDouble*)self;
     (void)size;
     (void)flags;
     if (offset > buffer->length) return D3DERR_INVALIDCALL;
@@ -222,9 +325,39 @@ static HRESULT STDMETHODCALLTYPE BufferLock(IDirect3DVertexBuffer9* self, UINT o
     return D3D_OK;
 }
 
-static HRESULT STDMETHODCALLTYPE BufferUnlock(IDirect3DVertexBuffer9* self) {
+static HRESULT STDMETHODCALLTYPE IndexBufferUnlock(IDirect3DIndexBuffer9* self) {
     (void)self;
     return D3D_OK;
+}
+
+/* Shaders and vertex declarations: objects with a reference count and nothing else. The three
+   interfaces share their first slots (QueryInterface, AddRef, Release), so one table serves. */
+typedef struct {
+    void** methods;
+    LONG references;
+    int id;
+} ThingDouble;
+
+static void* thingMethods[8];
+
+static ULONG STDMETHODCALLTYPE ThingAddRef(void* self) {
+    return (ULONG)++((ThingDouble*)self)->references;
+}
+
+static ULONG STDMETHODCALLTYPE ThingRelease(void* self) {
+    ThingDouble* thing = (ThingDouble*)self;
+    const LONG left = --thing->references;
+    Trace("release thing#%d %ld", thing->id, (long)left);
+    if (left == 0) free(thing);
+    return (ULONG)left;
+}
+
+static void* NewThing(void) {
+    ThingDouble* thing = (ThingDouble*)calloc(1, sizeof *thing);
+    thing->methods = thingMethods;
+    thing->references = 1;
+    thing->id = ++nextObjectId;
+    return thing;
 }
 
 /* Textures: every level a block of process memory, 4 bytes a texel (enough for any format the
@@ -232,6 +365,7 @@ static HRESULT STDMETHODCALLTYPE BufferUnlock(IDirect3DVertexBuffer9* self) {
 typedef struct {
     IDirect3DTexture9 iface;
     LONG references;
+    int id;
     UINT width, height, levels;
     D3DFORMAT format;
     D3DPOOL pool;
@@ -239,6 +373,17 @@ typedef struct {
 } TextureDouble;
 
 static IDirect3DTexture9Vtbl textureMethods;
+
+/* The number the trace gives an object the double made; 0 for none, -1 for a stranger. */
+static int IdOf(const void* object) {
+    if (object == NULL) return 0;
+    const void* methods = *(const void* const*)object;
+    if (methods == &textureMethods) return ((const TextureDouble*)object)->id;
+    if (methods == &bufferMethods) return ((const BufferDouble*)object)->id;
+    if (methods == &indexBufferMethods) return ((const IndexBufferDouble*)object)->id;
+    if (methods == thingMethods) return ((const ThingDouble*)object)->id;
+    return -1;
+}
 
 static UINT LevelSize(UINT size, UINT level) {
     const UINT shifted = size >> level;
@@ -255,6 +400,7 @@ static ULONG STDMETHODCALLTYPE TextureAddRef(IDirect3DTexture9* self) {
 static ULONG STDMETHODCALLTYPE TextureRelease(IDirect3DTexture9* self) {
     TextureDouble* texture = (TextureDouble*)self;
     const LONG left = --texture->references;
+    Trace("release texture#%d %ld", texture->id, (long)left);
     if (left == 0) {
         for (UINT i = 0; i < texture->levels; ++i) free(texture->level[i]);
         free(texture);
@@ -299,19 +445,24 @@ static HRESULT STDMETHODCALLTYPE TextureUnlockRect(IDirect3DTexture9* self, UINT
 
 static HRESULT STDMETHODCALLTYPE DeviceTestCooperativeLevel(IDirect3DDevice9* self) {
     (void)self;
+    Trace("test cooperative level");
     return cooperativeLevel;
 }
 
 static UINT STDMETHODCALLTYPE DeviceGetAvailableTextureMem(IDirect3DDevice9* self) {
     (void)self;
+    Trace("available texture memory");
     return 512u * 1024 * 1024;
 }
 
 static HRESULT STDMETHODCALLTYPE DeviceGetDeviceCaps(IDirect3DDevice9* self, D3DCAPS9* caps) {
     (void)self;
+    Trace("caps");
     memset(caps, 0, sizeof *caps);
     caps->MaxTextureWidth = 4096;
     caps->MaxTextureHeight = 4096;
+    caps->MaxAnisotropy = settings.maxAnisotropy;
+    caps->TextureFilterCaps = settings.textureFilterCaps;
     caps->PixelShaderVersion = settings.pixelShaderVersion;
     caps->VertexShaderVersion = 0xFFFE0101;
     return D3D_OK;
@@ -322,15 +473,34 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateVertexBuffer(IDirect3DDevice9* self
                                                           IDirect3DVertexBuffer9** out,
                                                           HANDLE* shared) {
     (void)self;
-    (void)usage;
-    (void)fvf;
-    (void)pool;
     (void)shared;
     BufferDouble* buffer = (BufferDouble*)calloc(1, sizeof *buffer);
     buffer->iface.lpVtbl = &bufferMethods;
     buffer->references = 1;
+    buffer->id = ++nextObjectId;
     buffer->length = length;
     buffer->bytes = (unsigned char*)calloc(length ? length : 1, 1);
+    Trace("create buffer#%d %u %lu %lu %d", buffer->id, length, (unsigned long)usage,
+          (unsigned long)fvf, (int)pool);
+    *out = &buffer->iface;
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceCreateIndexBuffer(IDirect3DDevice9* self, UINT length,
+                                                         DWORD usage, D3DFORMAT format,
+                                                         D3DPOOL pool,
+                                                         IDirect3DIndexBuffer9** out,
+                                                         HANDLE* shared) {
+    (void)self;
+    (void)shared;
+    IndexBufferDouble* buffer = (IndexBufferDouble*)calloc(1, sizeof *buffer);
+    buffer->iface.lpVtbl = &indexBufferMethods;
+    buffer->references = 1;
+    buffer->id = ++nextObjectId;
+    buffer->length = length;
+    buffer->bytes = (unsigned char*)calloc(length ? length : 1, 1);
+    Trace("create indices#%d %u %lu %d %d", buffer->id, length, (unsigned long)usage,
+          (int)format, (int)pool);
     *out = &buffer->iface;
     return D3D_OK;
 }
@@ -340,12 +510,12 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateTexture(IDirect3DDevice9* self, UIN
                                                      D3DFORMAT format, D3DPOOL pool,
                                                      IDirect3DTexture9** out, HANDLE* shared) {
     (void)self;
-    (void)usage;
     (void)shared;
     if (width == 0 || height == 0 || levels == 0 || levels > 16) return D3DERR_INVALIDCALL;
     TextureDouble* texture = (TextureDouble*)calloc(1, sizeof *texture);
     texture->iface.lpVtbl = &textureMethods;
     texture->references = 1;
+    texture->id = ++nextObjectId;
     texture->width = width;
     texture->height = height;
     texture->levels = levels;
@@ -354,6 +524,8 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateTexture(IDirect3DDevice9* self, UIN
     for (UINT i = 0; i < levels; ++i)
         texture->level[i] =
             (unsigned char*)calloc((size_t)PaddedSize(width, i) * PaddedSize(height, i), 4);
+    Trace("create texture#%d %ux%u %u %lu %d %d", texture->id, width, height, levels,
+          (unsigned long)usage, (int)format, (int)pool);
     *out = &texture->iface;
     return D3D_OK;
 }
@@ -362,8 +534,37 @@ static HRESULT STDMETHODCALLTYPE DeviceUpdateTexture(IDirect3DDevice9* self,
                                                      IDirect3DBaseTexture9* from,
                                                      IDirect3DBaseTexture9* to) {
     (void)self;
-    (void)from;
-    (void)to;
+    Trace("update texture#%d to texture#%d", IdOf(from), IdOf(to));
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceCreateVertexDeclaration(
+    IDirect3DDevice9* self, const D3DVERTEXELEMENT9* elements,
+    IDirect3DVertexDeclaration9** out) {
+    (void)self;
+    (void)elements;
+    *out = (IDirect3DVertexDeclaration9*)NewThing();
+    Trace("create declaration#%d", IdOf(*out));
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceCreateVertexShader(IDirect3DDevice9* self,
+                                                          const DWORD* tokens,
+                                                          IDirect3DVertexShader9** out) {
+    (void)self;
+    if (tokens == NULL) return D3DERR_INVALIDCALL;
+    *out = (IDirect3DVertexShader9*)NewThing();
+    Trace("create vertex shader#%d", IdOf(*out));
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceCreatePixelShader(IDirect3DDevice9* self,
+                                                         const DWORD* tokens,
+                                                         IDirect3DPixelShader9** out) {
+    (void)self;
+    if (tokens == NULL) return D3DERR_INVALIDCALL;
+    *out = (IDirect3DPixelShader9*)NewThing();
+    Trace("create pixel shader#%d", IdOf(*out));
     return D3D_OK;
 }
 
@@ -371,24 +572,23 @@ static HRESULT STDMETHODCALLTYPE DeviceClear(IDirect3DDevice9* self, DWORD count
                                              const D3DRECT* rects, DWORD flags, D3DCOLOR colour,
                                              float z, DWORD stencil) {
     (void)self;
-    (void)count;
     (void)rects;
-    (void)flags;
-    (void)colour;
-    (void)z;
-    (void)stencil;
+    Trace("clear %lu %lu %08lx %g %lu", (unsigned long)count, (unsigned long)flags,
+          (unsigned long)colour, z, (unsigned long)stencil);
     ++counts.clears;
     return D3D_OK;
 }
 
 static HRESULT STDMETHODCALLTYPE DeviceBeginScene(IDirect3DDevice9* self) {
     (void)self;
+    Trace("begin scene");
     ++counts.beginScenes;
     return D3D_OK;
 }
 
 static HRESULT STDMETHODCALLTYPE DeviceEndScene(IDirect3DDevice9* self) {
     (void)self;
+    Trace("end scene");
     ++counts.endScenes;
     return D3D_OK;
 }
@@ -397,10 +597,7 @@ static HRESULT STDMETHODCALLTYPE DevicePresent(IDirect3DDevice9* self, const REC
                                                const RECT* to, HWND window,
                                                const RGNDATA* dirty) {
     (void)self;
-    (void)from;
-    (void)to;
-    (void)window;
-    (void)dirty;
+    Trace("present %d %d %d %d", from != NULL, to != NULL, window != NULL, dirty != NULL);
     ++counts.presents;
     return D3D_OK;
 }
@@ -408,8 +605,8 @@ static HRESULT STDMETHODCALLTYPE DevicePresent(IDirect3DDevice9* self, const REC
 static HRESULT STDMETHODCALLTYPE DeviceSetRenderState(IDirect3DDevice9* self,
                                                       D3DRENDERSTATETYPE state, DWORD value) {
     (void)self;
-    (void)state;
-    (void)value;
+    Trace("render state %d %lu", (int)state, (unsigned long)value);
+    if ((unsigned)state < 256) renderStates[state] = value;
     ++counts.renderStates;
     return D3D_OK;
 }
@@ -417,9 +614,8 @@ static HRESULT STDMETHODCALLTYPE DeviceSetRenderState(IDirect3DDevice9* self,
 static HRESULT STDMETHODCALLTYPE DeviceSetSamplerState(IDirect3DDevice9* self, DWORD sampler,
                                                        D3DSAMPLERSTATETYPE type, DWORD value) {
     (void)self;
-    (void)sampler;
-    (void)type;
-    (void)value;
+    Trace("sampler state %lu %d %lu", (unsigned long)sampler, (int)type, (unsigned long)value);
+    if (sampler < 2 && (unsigned)type <= D3DSAMP_DMAPOFFSET) samplerStates[sampler][type] = value;
     ++counts.samplerStates;
     return D3D_OK;
 }
@@ -428,9 +624,7 @@ static HRESULT STDMETHODCALLTYPE DeviceSetTextureStageState(IDirect3DDevice9* se
                                                             D3DTEXTURESTAGESTATETYPE type,
                                                             DWORD value) {
     (void)self;
-    (void)stage;
-    (void)type;
-    (void)value;
+    Trace("stage state %lu %d %lu", (unsigned long)stage, (int)type, (unsigned long)value);
     ++counts.stageStates;
     return D3D_OK;
 }
@@ -439,8 +633,14 @@ static HRESULT STDMETHODCALLTYPE DeviceSetTransform(IDirect3DDevice9* self,
                                                     D3DTRANSFORMSTATETYPE state,
                                                     const D3DMATRIX* matrix) {
     (void)self;
-    (void)state;
-    (void)matrix;
+    if (tracing) {
+        char numbers[400] = "";
+        size_t used = 0;
+        for (int i = 0; i < 16 && used < sizeof numbers; ++i)
+            used += (size_t)snprintf(numbers + used, sizeof numbers - used, " %.9g",
+                                     (double)(&matrix->_11)[i]);
+        Trace("transform %d%s", (int)state, numbers);
+    }
     ++counts.transforms;
     return D3D_OK;
 }
@@ -448,15 +648,68 @@ static HRESULT STDMETHODCALLTYPE DeviceSetTransform(IDirect3DDevice9* self,
 static HRESULT STDMETHODCALLTYPE DeviceSetTexture(IDirect3DDevice9* self, DWORD stage,
                                                   IDirect3DBaseTexture9* texture) {
     (void)self;
-    (void)stage;
-    (void)texture;
+    Trace("texture %lu texture#%d", (unsigned long)stage, IdOf(texture));
+    if (stage < 8) boundTextures[stage] = texture;
     ++counts.textures;
     return D3D_OK;
 }
 
 static HRESULT STDMETHODCALLTYPE DeviceSetFVF(IDirect3DDevice9* self, DWORD fvf) {
     (void)self;
-    (void)fvf;
+    Trace("fvf %lu", (unsigned long)fvf);
+    boundFvf = fvf;
+    boundDeclaration = NULL;
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceSetVertexDeclaration(
+    IDirect3DDevice9* self, IDirect3DVertexDeclaration9* declaration) {
+    (void)self;
+    Trace("declaration declaration#%d", IdOf(declaration));
+    boundDeclaration = declaration;
+    boundFvf = 0;
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceSetVertexShader(IDirect3DDevice9* self,
+                                                       IDirect3DVertexShader9* shader) {
+    (void)self;
+    Trace("vertex shader shader#%d", IdOf(shader));
+    boundVertexShader = shader;
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceSetPixelShader(IDirect3DDevice9* self,
+                                                      IDirect3DPixelShader9* shader) {
+    (void)self;
+    Trace("pixel shader shader#%d", IdOf(shader));
+    boundPixelShader = shader;
+    return D3D_OK;
+}
+
+static void TraceConstants(const char* kind, UINT first, const float* values, UINT count) {
+    if (!tracing) return;
+    char numbers[400] = "";
+    size_t used = 0;
+    for (UINT i = 0; i < count * 4 && i < 16 && used < sizeof numbers; ++i)
+        used += (size_t)snprintf(numbers + used, sizeof numbers - used, " %.9g",
+                                 (double)values[i]);
+    Trace("%s constants %u %u%s", kind, first, count, numbers);
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceSetVertexShaderConstantF(IDirect3DDevice9* self,
+                                                                UINT first, const float* values,
+                                                                UINT count) {
+    (void)self;
+    TraceConstants("vertex", first, values, count);
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceSetPixelShaderConstantF(IDirect3DDevice9* self,
+                                                               UINT first, const float* values,
+                                                               UINT count) {
+    (void)self;
+    TraceConstants("pixel", first, values, count);
     return D3D_OK;
 }
 
@@ -464,34 +717,104 @@ static HRESULT STDMETHODCALLTYPE DeviceSetStreamSource(IDirect3DDevice9* self, U
                                                        IDirect3DVertexBuffer9* buffer,
                                                        UINT offset, UINT stride) {
     (void)self;
-    (void)offset;
-    (void)stride;
+    Trace("stream %u buffer#%d %u %u", stream, IdOf(buffer), offset, stride);
     if (stream == 0)
         boundBuffer = buffer != NULL && buffer->lpVtbl == &bufferMethods ? (BufferDouble*)buffer
                                                                          : NULL;
     return D3D_OK;
 }
 
+static HRESULT STDMETHODCALLTYPE DeviceSetIndices(IDirect3DDevice9* self,
+                                                  IDirect3DIndexBuffer9* indices) {
+    (void)self;
+    Trace("indices indices#%d", IdOf(indices));
+    return D3D_OK;
+}
+
+/* Writes down the states a draw is made with, and in the trace the first four vertices of a quad
+   stream. */
+static void RecordDraw(BOOL indexed, D3DPRIMITIVETYPE type, UINT primitives) {
+    if (counts.draws == 0) counts.presentsAtFirstDraw = counts.presents;
+    D3d9DoubleDraw draw;
+    memset(&draw, 0, sizeof draw);
+    draw.indexed = indexed;
+    draw.type = type;
+    draw.primitives = primitives;
+    draw.cull = renderStates[D3DRS_CULLMODE];
+    draw.zEnable = renderStates[D3DRS_ZENABLE];
+    draw.zWrite = renderStates[D3DRS_ZWRITEENABLE];
+    draw.zFunc = renderStates[D3DRS_ZFUNC];
+    draw.alphaBlend = renderStates[D3DRS_ALPHABLENDENABLE];
+    draw.srcBlend = renderStates[D3DRS_SRCBLEND];
+    draw.destBlend = renderStates[D3DRS_DESTBLEND];
+    for (int stage = 0; stage < 2; ++stage) {
+        draw.texture[stage] = boundTextures[stage];
+        draw.addressU[stage] = samplerStates[stage][D3DSAMP_ADDRESSU];
+        draw.addressV[stage] = samplerStates[stage][D3DSAMP_ADDRESSV];
+        draw.magFilter[stage] = samplerStates[stage][D3DSAMP_MAGFILTER];
+        draw.minFilter[stage] = samplerStates[stage][D3DSAMP_MINFILTER];
+    }
+    draw.vertexShader = boundVertexShader;
+    draw.pixelShader = boundPixelShader;
+    draw.fvf = boundFvf;
+    draw.declaration = boundDeclaration;
+    if (!indexed && boundBuffer != NULL && boundBuffer->length >= 36) {
+        memcpy(&draw.colour, boundBuffer->bytes + 12, 4);
+        memcpy(&draw.vertex1X, boundBuffer->bytes + 32, 4);
+    }
+    counts.lastDrawColour = draw.colour;
+    if (counts.draws < D3D9_DOUBLE_MAX_DRAWS) draws[counts.draws] = draw;
+    ++counts.draws;
+
+    if (tracing && !indexed && boundBuffer != NULL && boundBuffer->length >= 128) {
+        const float* v = (const float*)boundBuffer->bytes;
+        for (int i = 0; i < 4; ++i, v += 8) {
+            DWORD colour;
+            memcpy(&colour, v + 3, 4);
+            Trace("  vertex %.9g %.9g %.9g %08lx %.9g %.9g", (double)v[0], (double)v[1],
+                  (double)v[2], (unsigned long)colour, (double)v[4], (double)v[5]);
+        }
+    }
+}
+
 static HRESULT STDMETHODCALLTYPE DeviceDrawPrimitive(IDirect3DDevice9* self,
                                                      D3DPRIMITIVETYPE type, UINT start,
                                                      UINT count) {
     (void)self;
-    (void)type;
-    (void)start;
-    (void)count;
-    if (counts.draws == 0) counts.presentsAtFirstDraw = counts.presents;
-    counts.lastDrawColour = 0;
-    if (boundBuffer != NULL && boundBuffer->length >= 16)
-        memcpy(&counts.lastDrawColour, boundBuffer->bytes + 12, 4);
-    if (counts.draws < 64 && boundBuffer != NULL && boundBuffer->length >= 36)
-        memcpy(&counts.vertex1X[counts.draws], boundBuffer->bytes + 32, 4);
-    ++counts.draws;
+    Trace("draw %d %u %u", (int)type, start, count);
+    RecordDraw(FALSE, type, count);
+    return D3D_OK;
+}
+
+static HRESULT STDMETHODCALLTYPE DeviceDrawIndexedPrimitive(IDirect3DDevice9* self,
+                                                            D3DPRIMITIVETYPE type, INT base,
+                                                            UINT lowest, UINT vertices,
+                                                            UINT start, UINT count) {
+    (void)self;
+    Trace("draw indexed %d %d %u %u %u %u", (int)type, base, lowest, vertices, start, count);
+    RecordDraw(TRUE, type, count);
     return D3D_OK;
 }
 
 void D3d9DoubleSetCooperativeLevel(HRESULT result) { cooperativeLevel = result; }
 
 const D3d9DoubleCounts* D3d9DoubleDeviceCounts(void) { return &counts; }
+
+const D3d9DoubleDraw* D3d9DoubleDraws(int* count) {
+    *count = counts.draws < D3D9_DOUBLE_MAX_DRAWS ? counts.draws : D3D9_DOUBLE_MAX_DRAWS;
+    return draws;
+}
+
+void D3d9DoubleTraceStart(void) {
+    traceUsed = 0;
+    if (trace != NULL) trace[0] = '\0';
+    tracing = TRUE;
+}
+
+const char* D3d9DoubleTraceStop(void) {
+    tracing = FALSE;
+    return trace != NULL ? trace : "";
+}
 
 void D3d9DoubleResetCounts(void) { memset(&counts, 0, sizeof counts); }
 
@@ -542,6 +865,17 @@ IDirect3D9* D3d9DoubleCreate(const D3d9DoubleConfig* config) {
     deviceMethods.SetFVF = DeviceSetFVF;
     deviceMethods.SetStreamSource = DeviceSetStreamSource;
     deviceMethods.DrawPrimitive = DeviceDrawPrimitive;
+    deviceMethods.CreateIndexBuffer = DeviceCreateIndexBuffer;
+    deviceMethods.CreateVertexDeclaration = DeviceCreateVertexDeclaration;
+    deviceMethods.CreateVertexShader = DeviceCreateVertexShader;
+    deviceMethods.CreatePixelShader = DeviceCreatePixelShader;
+    deviceMethods.SetVertexDeclaration = DeviceSetVertexDeclaration;
+    deviceMethods.SetVertexShader = DeviceSetVertexShader;
+    deviceMethods.SetPixelShader = DeviceSetPixelShader;
+    deviceMethods.SetVertexShaderConstantF = DeviceSetVertexShaderConstantF;
+    deviceMethods.SetPixelShaderConstantF = DeviceSetPixelShaderConstantF;
+    deviceMethods.SetIndices = DeviceSetIndices;
+    deviceMethods.DrawIndexedPrimitive = DeviceDrawIndexedPrimitive;
 
     FillWithUnexpected(&bufferMethods, sizeof bufferMethods);
     bufferMethods.AddRef = BufferAddRef;
@@ -556,9 +890,21 @@ IDirect3D9* D3d9DoubleCreate(const D3d9DoubleConfig* config) {
     textureMethods.GetLevelDesc = TextureGetLevelDesc;
     textureMethods.LockRect = TextureLockRect;
     textureMethods.UnlockRect = TextureUnlockRect;
+
+    FillWithUnexpected(&indexBufferMethods, sizeof indexBufferMethods);
+    indexBufferMethods.AddRef = IndexBufferAddRef;
+    indexBufferMethods.Release = IndexBufferRelease;
+    indexBufferMethods.Lock = IndexBufferLock;
+    indexBufferMethods.Unlock = IndexBufferUnlock;
+
+    FillWithUnexpected(thingMethods, sizeof thingMethods);
+    thingMethods[1] = (void*)ThingAddRef;
+    thingMethods[2] = (void*)ThingRelease;
     D3d9DoubleResetCounts();
     cooperativeLevel = D3D_OK;
     boundBuffer = NULL;
+    nextObjectId = 0;
+    ResetDeviceState();
 
     object.iface.lpVtbl = &objectMethods;
     object.references = 1;

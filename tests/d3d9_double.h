@@ -29,6 +29,8 @@ typedef struct D3d9DoubleConfig {
     UINT desktopWidth, desktopHeight, desktopRefresh;  // ... with these
     UINT modeCount;           // modes listed for D3DFMT_X8R8G8B8 (none for other formats)
     D3DDISPLAYMODE modes[8];
+    DWORD maxAnisotropy;      // the device's MaxAnisotropy
+    DWORD textureFilterCaps;  // the device's TextureFilterCaps (D3DPTFILTERCAPS_*)
 } D3d9DoubleConfig;
 
 // A new double with one reference; the log starts empty.
@@ -47,23 +49,51 @@ LONG D3d9DoubleObjectReferences(void);
 LONG D3d9DoubleDeviceReferences(void);
 
 // The device's drawing side, for the scene driver: it answers the cooperative-level test as
-// set, accepts every state, transform and draw, makes vertex buffers and textures in process
-// memory (textures of any size and format, lockable level by level), and counts. A draw
-// records the colour of vertex 0 of the vertex buffer bound to stream 0 (0 when none is).
-// Methods it does not model answer E_NOTIMPL and are counted as unexpected.
+// set, accepts every state, transform and draw, makes vertex and index buffers, textures (any
+// size and format, lockable level by level), vertex declarations and shaders in process memory,
+// and counts. It keeps the states that decide what a draw puts on screen, starting from a fresh
+// device's defaults, and records them at every draw (D3d9DoubleDraws). Methods it does not model
+// answer E_NOTIMPL and are counted as unexpected.
 typedef struct D3d9DoubleCounts {
     int clears, beginScenes, endScenes, presents;
     int draws;                 // DrawPrimitive and DrawIndexedPrimitive
     int renderStates, samplerStates, stageStates, transforms, textures;
     int unexpected;
-    DWORD lastDrawColour;      // colour of vertex 0 at the last DrawPrimitive
-    int presentsAtFirstDraw;   // Present calls made before the first DrawPrimitive
-    float vertex1X[64];        // x of vertex 1 at each of the first 64 DrawPrimitive calls
+    DWORD lastDrawColour;      // colour of vertex 0 at the last draw (0 for an indexed one)
+    int presentsAtFirstDraw;   // Present calls made before the first draw
 } D3d9DoubleCounts;
+
+// One draw and the device's states when it was made.
+typedef struct D3d9DoubleDraw {
+    BOOL indexed;  // DrawIndexedPrimitive rather than DrawPrimitive
+    D3DPRIMITIVETYPE type;
+    UINT primitives;
+    DWORD cull, zEnable, zWrite, zFunc, alphaBlend, srcBlend, destBlend;
+    IDirect3DBaseTexture9* texture[2];  // stages 0 and 1
+    DWORD addressU[2], addressV[2];     // samplers 0 and 1
+    DWORD magFilter[2], minFilter[2];
+    IDirect3DVertexShader9* vertexShader;
+    IDirect3DPixelShader9* pixelShader;
+    DWORD fvf;                                // 0 while a declaration is in use
+    IDirect3DVertexDeclaration9* declaration; // null while an FVF is in use
+    // From the vertex buffer bound to stream 0, for DrawPrimitive: vertex 0's colour and
+    // vertex 1's x (0 when no buffer is bound).
+    DWORD colour;
+    float vertex1X;
+} D3d9DoubleDraw;
+
+#define D3D9_DOUBLE_MAX_DRAWS 512
 
 void D3d9DoubleSetCooperativeLevel(HRESULT result);
 const D3d9DoubleCounts* D3d9DoubleDeviceCounts(void);
+// The draws since the counts were last reset, in order; the first D3D9_DOUBLE_MAX_DRAWS are kept.
+const D3d9DoubleDraw* D3d9DoubleDraws(int* count);
 void D3d9DoubleResetCounts(void);
+// A text trace of every device call with its arguments, one line each, objects named by the
+// order the double made them: for comparing the call sequence of a piece of drawing code before
+// and after a change that should not alter it. Start clears the trace; Stop ends it and returns it.
+void D3d9DoubleTraceStart(void);
+const char* D3d9DoubleTraceStop(void);
 // The device itself, without going through the object (for tests that drive drawing code).
 IDirect3DDevice9* D3d9DoubleDevice(void);
 
