@@ -23,6 +23,7 @@
 #include "app/run_mode.h"
 #if !defined(QUORVANE_STUB)
 #include "scene/flight.h"
+#include "scene/frame_math.h"
 #include "scene/state_cache.h"
 #include "scene/timeline.h"
 #endif
@@ -90,6 +91,18 @@ public:
     void SetSkyProjection(uint16_t sceneWidth, uint16_t sceneHeight);
     // One loading screen: step 6 (empty bar) down to 0 (full bar), presented.
     void DrawLoadingProgress(int step);
+    // The assembly's phases, in the order BuildScene runs them (scene/scene_assembly.cpp).
+    void SetInitialStates();
+    bool LoadLoadingPictures();
+    bool LoadSceneObjects();
+    void SetLoadingScreenStates();
+    // The frame routine's phases, in the order RenderFrame runs them (scene/frame.cpp).
+    FrameCamera AdvanceShow(double factor);
+    void DrawSkyPass(const FrameCamera& view);
+    void DrawPlanetPass(const FrameCamera& view);
+    void DrawSunPass(const FrameCamera& view);
+    bool DrawFadePass();  // false when the quad buffer would not lock
+    void FinishFrame();
 #endif
     void SetProjection(uint16_t sceneWidth, uint16_t sceneHeight);
     void DestroyScene();
@@ -117,6 +130,8 @@ public:
     CSunFlare* sunFlare = nullptr;
     SceneTimeline timeline;
     float fadeLevel = 1.0f;
+    // True until the first frame has pre-rolled the flight and placed the sun.
+    bool firstFrame = true;
     StateCache stateCache;
     // The scene's size as the projection last stored it; the frame routine passes it again.
     uint16_t sceneWidth = 0;

@@ -4,6 +4,7 @@
 
 #include "app/device.h"
 #include "flare/flare_table.h"
+#include "gfx/release.h"
 #include "gfx/texture.h"
 #include "scene/scene_objects.h"
 
@@ -38,14 +39,6 @@ IDirect3DTexture9* LoadTexture(int id, DWORD mipFilter) {
                               kTextureDefault, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, kTextureDefault,
                               mipFilter, &texture);
     return texture;
-}
-
-template <typename T>
-void ReleaseIfPresent(T*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
 }
 
 void SetWorldFromStack() {
@@ -85,16 +78,16 @@ bool CSunFlare::Init() {
 }
 
 void CSunFlare::Release() {
-    ReleaseIfPresent(elementBuffer);
-    ReleaseIfPresent(haloTexture);
-    ReleaseIfPresent(sunDiscTexture);
-    ReleaseIfPresent(thickRaysTexture);
-    ReleaseIfPresent(thinRaysTexture);
+    ReleaseAndNull(elementBuffer);
+    ReleaseAndNull(haloTexture);
+    ReleaseAndNull(sunDiscTexture);
+    ReleaseAndNull(thickRaysTexture);
+    ReleaseAndNull(thinRaysTexture);
     for (int slot = 6; slot < kElementTextureCount; ++slot) {
-        ReleaseIfPresent(elementTextures[slot]);
+        ReleaseAndNull(elementTextures[slot]);
     }
     for (int slot = 0; slot < 6; ++slot) {
-        ReleaseIfPresent(elementTextures[slot]);
+        ReleaseAndNull(elementTextures[slot]);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/device.h"
+#include "gfx/release.h"
 #include "gfx/shader_resource.h"
 #include "gfx/texture.h"
 #include "scene/scene_objects.h"
@@ -29,14 +30,6 @@ void ShowInMessageBox(const char* text) {
     MessageBoxA(nullptr, text, nullptr, MB_OK);
 }
 
-template <typename T>
-void ReleaseObject(T*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 void SetAddressing(DWORD sampler, DWORD u, DWORD v) {
     device->SetSamplerState(sampler, D3DSAMP_ADDRESSU, u);
     device->SetSamplerState(sampler, D3DSAMP_ADDRESSV, v);
@@ -58,7 +51,7 @@ bool AssembleProgram(HMODULE module, const char* entry, const char* profile,
 
 void CreateVertexProgram(HMODULE module, const char* entry, CPlanet::MessageSink showMessage,
                          IDirect3DVertexShader9** shader) {
-    ReleaseObject(*shader);
+    ReleaseAndNull(*shader);
     ShaderAssembly assembly;
     if (AssembleProgram(module, entry, "vs.1.1", showMessage, &assembly) &&
         FAILED(device->CreateVertexShader(reinterpret_cast<const DWORD*>(assembly.tokens.data()),
@@ -68,7 +61,7 @@ void CreateVertexProgram(HMODULE module, const char* entry, CPlanet::MessageSink
 
 void CreatePixelProgram(HMODULE module, const char* entry, CPlanet::MessageSink showMessage,
                         IDirect3DPixelShader9** shader) {
-    ReleaseObject(*shader);
+    ReleaseAndNull(*shader);
     ShaderAssembly assembly;
     if (AssembleProgram(module, entry, "ps.2.0", showMessage, &assembly) &&
         FAILED(device->CreatePixelShader(reinterpret_cast<const DWORD*>(assembly.tokens.data()),
@@ -106,7 +99,7 @@ void CPlanet::Load(int detail, int step) {
 
 void CPlanet::LoadGeometryAndPrograms() {
     LoadMesh();
-    ReleaseObject(vertexDeclaration);
+    ReleaseAndNull(vertexDeclaration);
     D3DVERTEXELEMENT9 elements[kMaxDeclarationElements];
     if (mesh != nullptr && SUCCEEDED(mesh->GetDeclaration(elements)) &&
         FAILED(device->CreateVertexDeclaration(elements, &vertexDeclaration)))
@@ -147,7 +140,7 @@ MapSize CPlanet::MapSizeForDevice(int detail) const {
 
 // The colour map stays block-compressed; its alpha is the cloud weight.
 void CPlanet::LoadColourMap(int detail) {
-    ReleaseObject(colourMap);
+    ReleaseAndNull(colourMap);
     const MapSize size = MapSizeForDevice(detail);
     if (FAILED(CreateTextureFromResource(device, module_, kPlanetColourMapId, size.width,
                                          size.height, 0, 0, D3DFMT_DXT5, D3DPOOL_MANAGED,
@@ -157,7 +150,7 @@ void CPlanet::LoadColourMap(int detail) {
 
 // The normal map is expanded to 32 bits a texel: block artefacts in a normal show as facets.
 void CPlanet::LoadNormalMap(int detail) {
-    ReleaseObject(normalMap);
+    ReleaseAndNull(normalMap);
     const MapSize size = MapSizeForDevice(detail);
     if (FAILED(CreateTextureFromResource(device, module_, kPlanetNormalMapId, size.width,
                                          size.height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
@@ -249,12 +242,12 @@ void CPlanet::RestoreStates() {
 }
 
 void CPlanet::Release() {
-    ReleaseObject(colourMap);
-    ReleaseObject(normalMap);
+    ReleaseAndNull(colourMap);
+    ReleaseAndNull(normalMap);
     mesh.reset();
-    ReleaseObject(vertexDeclaration);
-    ReleaseObject(surfaceVertexShader);
-    ReleaseObject(surfacePixelShader);
-    ReleaseObject(atmosphereVertexShader);
-    ReleaseObject(atmospherePixelShader);
+    ReleaseAndNull(vertexDeclaration);
+    ReleaseAndNull(surfaceVertexShader);
+    ReleaseAndNull(surfacePixelShader);
+    ReleaseAndNull(atmosphereVertexShader);
+    ReleaseAndNull(atmospherePixelShader);
 }

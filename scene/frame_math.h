@@ -17,6 +17,17 @@ struct ViewFrame {
     Vector3 up;    // unbanked up, perpendicular to the view; its length is the view's horizontal part
 };
 
+// What the frame routine's show phase hands to the drawing phases: the flight's view direction
+// (unit) and up vector, the camera's distance from the planet's centre, and the camera's eye at
+// -distance x direction with its look-at point near the centre.
+struct FrameCamera {
+    Vector3 direction;
+    Vector3 up;
+    float distance;
+    Vector3 eye;
+    Vector3 lookAt;
+};
+
 // One quad of the loading screen: corners from left to right and -halfHeight to +halfHeight,
 // drawn translated by (x, y, z).
 struct LoadingQuad {

@@ -173,4 +173,42 @@ TEST_F(Scene, NothingIsBuiltOutsideAFullScreenRun) {
     EXPECT_EQ(quadBuffer, nullptr);
 }
 
+// The teardown forgets what it freed, and the first-frame rule belongs to each application
+// object: a second object in the same process assembles afresh and pre-rolls its own flight.
+TEST_F(Scene, TeardownForgetsItsObjectsAndASecondRunStartsClean) {
+    ASSERT_TRUE(app_->CreateDevice());
+    app_->RenderFrame(1.0);
+    app_->RenderFrame(1.0);
+    app_->DestroyScene();
+    EXPECT_EQ(camera, nullptr);
+    EXPECT_EQ(quadBuffer, nullptr);
+    EXPECT_EQ(app_->sky, nullptr);
+    EXPECT_EQ(app_->planet, nullptr);
+    EXPECT_EQ(app_->sunFlare, nullptr);
+    EXPECT_EQ(app_->splashTexture, nullptr);
+    EXPECT_EQ(app_->barTexture, nullptr);
+
+    OrbSaver* second = new OrbSaver();
+    second->mainWindow = window_;
+    second->instance = resources_;
+    second->runMode = RunMode::Saver;
+    second->rendering = true;
+    second->ResetStateCache();
+    ASSERT_TRUE(second->CreateDevice());
+    ASSERT_NE(camera, nullptr);
+    const uint32_t generator = RandomState();
+    CFlight expected = second->flight;
+    for (int i = 0; i < 181; ++i)
+        expected.Advance(1.0);
+    RandomSetState(generator);
+    D3d9DoubleResetCounts();
+    second->RenderFrame(1.0);
+    Vector3 o1, d1, u1, o2, d2, u2;
+    second->flight.GetView(o1, d1, u1);
+    expected.GetView(o2, d2, u2);
+    EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0) << "the second run did not pre-roll its flight";
+    EXPECT_EQ(D3d9DoubleDeviceCounts()->lastDrawColour, 0xFF000000u)
+        << "the second run's first frame ends with opaque black";
+}
+
 }  // namespace

@@ -1,0 +1,115 @@
+// The scene driver's state services: the render-state cache's setters, the scene and sky
+// projections, and the transforms of scene/scene_transforms.h.
+#include "app/device.h"
+#include "app/orbsaver.h"
+#include "scene/scene_objects.h"
+#include "scene/scene_transforms.h"
+
+namespace {
+
+constexpr float kSkyFieldOfView = 1.2566370964050293f;  // 72 degrees
+constexpr float kNearPlane = 0.009999999776482582f;
+constexpr float kFarPlane = 300.0f;
+
+// Where the matrices are built before they go to the device.
+Matrix worldMatrix;
+Matrix viewMatrix;
+Matrix projectionMatrix;
+
+const D3DMATRIX* AsDevice(const Matrix& m) {
+    return reinterpret_cast<const D3DMATRIX*>(&m);
+}
+
+float AspectOf(uint16_t width, uint16_t height) {
+    return static_cast<float>(static_cast<double>(width) / height);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Transforms
+
+void SetWorldIdentity() {
+    worldMatrix = MatrixRotationY(0.0f);
+    device->SetTransform(D3DTS_WORLD, AsDevice(worldMatrix));
+}
+
+void SetWorldFromStack() {
+    device->SetTransform(D3DTS_WORLD, AsDevice(matrixStack->Top()));
+}
+
+void SetView(const Vector3& eye, const Vector3& at, const Vector3& up) {
+    viewMatrix = MatrixLookAtLH(eye, at, up);
+    device->SetTransform(D3DTS_VIEW, AsDevice(viewMatrix));
+}
+
+void SetScreenView() {
+    SetView({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+}
+
+void SetPerspective(float fieldOfView, float aspect) {
+    projectionMatrix = MatrixPerspectiveFovLH(fieldOfView, aspect, kNearPlane, kFarPlane);
+    device->SetTransform(D3DTS_PROJECTION, AsDevice(projectionMatrix));
+}
+
+void ModulateTextureWithDiffuse(OrbSaver& app) {
+    for (uint32_t type : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2})
+        *app.stateCache.StageEntry(0, type) = kForcedState;
+    app.SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    app.SetTextureStageStateCached(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    app.SetTextureStageStateCached(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The render-state cache
+
+void OrbSaver::ResetStateCache() {
+    stateCache.Reset();
+}
+
+void OrbSaver::SetRenderStateCached(uint32_t state, uint32_t value) {
+    StateCache::Set(stateCache.RenderEntry(state), value, [&] {
+        return device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value) == D3D_OK;
+    });
+}
+
+void OrbSaver::SetSamplerStateCached(uint32_t stage, uint32_t type, uint32_t value) {
+    StateCache::Set(stateCache.SamplerEntry(stage, type), value, [&] {
+        return device->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(type), value) ==
+               D3D_OK;
+    });
+}
+
+void OrbSaver::SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value) {
+    StateCache::Set(stateCache.StageEntry(stage, type), value, [&] {
+        return device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type),
+                                            value) == D3D_OK;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Projections
+
+void OrbSaver::SetProjection(uint16_t sceneWidthIn, uint16_t sceneHeightIn) {
+    if (device == nullptr)
+        return;
+    SetWorldIdentity();
+    const uint16_t h = sceneHeightIn == 0 ? 1 : sceneHeightIn;
+    sceneWidth = sceneWidthIn;
+    sceneHeight = h;
+    const float aspect = AspectOf(sceneWidthIn, h);
+    // The camera gets the same aspect before the projection reaches the device.
+    if (camera != nullptr) {
+        camera->aspect = aspect;
+        camera->dirty = true;
+    }
+    SetPerspective(kSceneFieldOfView, aspect);
+}
+
+void OrbSaver::SetSkyProjection(uint16_t sceneWidthIn, uint16_t sceneHeightIn) {
+    if (device == nullptr)
+        return;
+    SetWorldIdentity();
+    const uint16_t h = sceneHeightIn == 0 ? 1 : sceneHeightIn;
+    SetPerspective(kSkyFieldOfView, AspectOf(sceneWidthIn, h));
+}

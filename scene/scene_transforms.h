@@ -1,0 +1,28 @@
+// The scene driver's transforms, shared by the projections, the loading screens and the frame:
+// the world, view and projection matrices are built here and handed to the device at once. Also
+// the one stage set-up both the loading screens and the planet pass force through the state
+// cache. Needs the process-wide `device` (and `matrixStack` for SetWorldFromStack); main-loop
+// thread only.
+#pragma once
+
+#include "gfx/math3d.h"
+
+class OrbSaver;
+
+// The scene's vertical field of view, pi / 4 as a float; the camera gets it too.
+constexpr float kSceneFieldOfView = 0.7853981852531433f;
+
+// World = the identity, built as a rotation about y by 0.
+void SetWorldIdentity();
+// World = the top of the process-wide matrix stack.
+void SetWorldFromStack();
+// View = LookAt(eye, at, up), left-handed.
+void SetView(const Vector3& eye, const Vector3& at, const Vector3& up);
+// View = LookAt((0, 0, 0), (0, 0, 1), (0, 1, 0)), the identity: for quads in view space.
+void SetScreenView();
+// Projection = a left-handed perspective of `fieldOfView` radians (vertical), near 0.01, far 300.
+void SetPerspective(float fieldOfView, float aspect);
+
+// Stage 0 colour = texture x diffuse, sent to the device even if the cache believes it has it:
+// the sky and planet set stage states behind the cache's back.
+void ModulateTextureWithDiffuse(OrbSaver& app);
