@@ -15,6 +15,8 @@
 namespace {
 
 constexpr UINT kSdkVersion = 32;  // D3D_SDK_VERSION of the runtime the program was made for
+constexpr D3DFORMAT kBackBufferFormat = D3DFMT_X8R8G8B8;
+constexpr D3DFORMAT kDepthFormat = D3DFMT_D16;
 
 // Set by the first successful device creation; see ReleaseDevice.
 bool deviceCreated = false;
@@ -37,14 +39,14 @@ D3DPRESENT_PARAMETERS FullScreenParameters(HWND window, UINT width, UINT height,
     D3DPRESENT_PARAMETERS parameters = {};
     parameters.BackBufferWidth = width;
     parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferFormat = kBackBufferFormat;
     parameters.BackBufferCount = 1;
     parameters.MultiSampleType = samples;
     parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
     parameters.hDeviceWindow = window;
     parameters.Windowed = FALSE;
     parameters.EnableAutoDepthStencil = TRUE;
-    parameters.AutoDepthStencilFormat = D3DFMT_D16;
+    parameters.AutoDepthStencilFormat = kDepthFormat;
     parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
     return parameters;
 }
@@ -83,10 +85,13 @@ bool OrbSaver::CreateDevice() {
     width = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
     height = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
     const bool antialiasing = GetSettingInt(kSettingsSection, kSettingUseFsaa, 0) != 0;
+    // Both surfaces the device makes must take the samples: the back buffer and the depth buffer.
     const uint32_t samples = ChooseSampleCount(antialiasing, [](uint32_t count) {
+        const auto type = static_cast<D3DMULTISAMPLE_TYPE>(count);
         return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
-            D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_D16, FALSE,
-            static_cast<D3DMULTISAMPLE_TYPE>(count), nullptr));
+                   D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kBackBufferFormat, FALSE, type, nullptr)) &&
+               SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
+                   D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kDepthFormat, FALSE, type, nullptr));
     });
     D3DPRESENT_PARAMETERS parameters =
         FullScreenParameters(mainWindow, width, height, static_cast<D3DMULTISAMPLE_TYPE>(samples));

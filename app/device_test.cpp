@@ -125,20 +125,30 @@ TEST_F(DeviceCreation, WorkingCardGetsTheFullScreenDevice) {
     EXPECT_EQ(direct3D, nullptr);
 }
 
-TEST_F(DeviceCreation, AntialiasingAsksForFourThenTwoSamples) {
+TEST_F(DeviceCreation, AntialiasingAsksForFourThenTwoSamplesOnBothSurfaces) {
     AntialiasingSetting on(1);
     const struct {
         BOOL four, two;
+        UINT colourMax;  // the most samples the back buffer's format takes; 0: no limit of its own
         D3DMULTISAMPLE_TYPE want;
         const char* log;
     } cases[] = {
-        {TRUE, TRUE, D3DMULTISAMPLE_4_SAMPLES, "caps;samples 4;mode;modes;create hw;"},
-        {FALSE, TRUE, D3DMULTISAMPLE_2_SAMPLES, "caps;samples 4;samples 2;mode;modes;create hw;"},
-        {FALSE, FALSE, D3DMULTISAMPLE_NONE, "caps;samples 4;samples 2;mode;modes;create hw;"},
+        {TRUE, TRUE, 0, D3DMULTISAMPLE_4_SAMPLES,
+         "caps;samples 4 colour;samples 4 depth;mode;modes;create hw;"},
+        {FALSE, TRUE, 0, D3DMULTISAMPLE_2_SAMPLES,
+         "caps;samples 4 colour;samples 2 colour;samples 2 depth;mode;modes;create hw;"},
+        {FALSE, FALSE, 0, D3DMULTISAMPLE_NONE,
+         "caps;samples 4 colour;samples 2 colour;mode;modes;create hw;"},
+        // The depth format takes 4 samples but the back buffer only 2.
+        {TRUE, TRUE, 2, D3DMULTISAMPLE_2_SAMPLES,
+         "caps;samples 4 colour;samples 2 colour;samples 2 depth;mode;modes;create hw;"},
+        {TRUE, TRUE, 1, D3DMULTISAMPLE_NONE,
+         "caps;samples 4 colour;samples 2 colour;mode;modes;create hw;"},
     };
     for (const auto& c : cases) {
         runtimeConfig.fourSamples = c.four;
         runtimeConfig.twoSamples = c.two;
+        runtimeConfig.colourMaxSamples = c.colourMax;
         ASSERT_TRUE(app_.CreateDevice());
         EXPECT_STREQ(D3d9DoubleLog(), c.log);
         EXPECT_EQ(D3d9DoubleCreateParameters()->MultiSampleType, c.want);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/device.h"
+#include "app/device_choice.h"
 #include "app/orbsaver.h"
 #include "flare/sun_flare.h"
 #include "gfx/release.h"
@@ -108,8 +109,9 @@ bool OrbSaver::BuildScene() {
     return LoadSceneObjects();
 }
 
-// Depth on, lighting and fog off, alpha blending by source alpha, filtering on every stage the
-// planet samples, stage 0 texture x diffuse: the states everything after relies on.
+// Depth on, lighting and fog off, alpha blending by source alpha, the best filtering the card
+// offers on every stage the planet samples, stage 0 texture x diffuse: the states everything
+// after relies on.
 void OrbSaver::SetInitialStates() {
     SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CW);
     SetRenderStateCached(D3DRS_LIGHTING, FALSE);
@@ -124,12 +126,12 @@ void OrbSaver::SetInitialStates() {
 
     D3DCAPS9 caps = {};
     device->GetDeviceCaps(&caps);
-    const uint32_t anisotropy = caps.MaxAnisotropy == 0 ? 1 : caps.MaxAnisotropy;
+    const TextureFilters filters = ChooseTextureFilters(caps.TextureFilterCaps, caps.MaxAnisotropy);
     for (uint32_t stage = 0; stage < 4; ++stage) {
-        SetSamplerStateCached(stage, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
-        SetSamplerStateCached(stage, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
-        SetSamplerStateCached(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-        SetSamplerStateCached(stage, D3DSAMP_MAXANISOTROPY, anisotropy);
+        SetSamplerStateCached(stage, D3DSAMP_MAGFILTER, filters.magnification);
+        SetSamplerStateCached(stage, D3DSAMP_MINFILTER, filters.minification);
+        SetSamplerStateCached(stage, D3DSAMP_MIPFILTER, filters.mip);
+        SetSamplerStateCached(stage, D3DSAMP_MAXANISOTROPY, filters.maxAnisotropy);
     }
     SetRenderStateCached(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     SetRenderStateCached(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);

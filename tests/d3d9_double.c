@@ -83,12 +83,17 @@ static HRESULT STDMETHODCALLTYPE ObjectCheckDeviceMultiSampleType(IDirect3D9* se
                                                             DWORD* quality) {
     (void)self;
     (void)quality;
+    const BOOL fullScreenHal = adapter == 0 && type == D3DDEVTYPE_HAL && !windowed;
+    const char* surface = !fullScreenHal                  ? " (other surface)"
+                          : format == D3DFMT_D16          ? " depth"
+                          : format == D3DFMT_X8R8G8B8     ? " colour"
+                                                          : " (other surface)";
     char entry[64];
-    snprintf(entry, sizeof entry, "samples %d%s", (int)samples,
-             adapter == 0 && type == D3DDEVTYPE_HAL && format == D3DFMT_D16 && !windowed
-                 ? ""
-                 : " (other surface)");
+    snprintf(entry, sizeof entry, "samples %d%s", (int)samples, surface);
     Note(entry);
+    if (format == D3DFMT_X8R8G8B8 && settings.colourMaxSamples != 0 &&
+        (UINT)samples > settings.colourMaxSamples)
+        return D3DERR_NOTAVAILABLE;
     if (samples == D3DMULTISAMPLE_2_SAMPLES && settings.twoSamples) return D3D_OK;
     if (samples == D3DMULTISAMPLE_4_SAMPLES && settings.fourSamples) return D3D_OK;
     return D3DERR_NOTAVAILABLE;

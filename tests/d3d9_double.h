@@ -2,7 +2,8 @@
 // take its decisions from what the runtime answers (capabilities, multisampling, device creation
 // with hardware then software vertex processing, the return to the desktop). The double answers
 // as configured and writes every call it gets into a log, in order, one entry per call:
-//   "caps", "samples 4", "mode", "modes", "create hw", "create sw", "evict", "reset",
+//   "caps", "samples 4 colour", "samples 4 depth" (the back-buffer and depth formats), "mode",
+//   "modes", "create hw", "create sw", "evict", "reset",
 //   "release device", "release d3d", and "unexpected" for any method the double does not model.
 // ("modes" is the mode count; enumerating single modes is not logged.)
 // It keeps the presentation parameters of the last CreateDevice and Reset. Not thread-safe; one
@@ -20,8 +21,9 @@ extern "C" {
 typedef struct D3d9DoubleConfig {
     HRESULT capsResult;       // answer of GetDeviceCaps
     DWORD pixelShaderVersion; // reported when GetDeviceCaps succeeds
-    BOOL twoSamples;          // CheckDeviceMultiSampleType answers for 2 samples
+    BOOL twoSamples;          // CheckDeviceMultiSampleType answers for 2 samples, any format
     BOOL fourSamples;         // ... and for 4
+    UINT colourMaxSamples;    // the most samples D3DFMT_X8R8G8B8 takes; 0: no limit of its own
     HRESULT hardwareCreate;   // CreateDevice with hardware vertex processing
     HRESULT softwareCreate;   // ... with software vertex processing
     HRESULT displayModeResult;
