@@ -28,14 +28,9 @@ constexpr ElementResource kElementResources[CSunFlare::kElementTextureCount] = {
     {388, 14}, {389, 15}, {390, 0}, {391, 1}, {392, 2},  {393, 3},  {394, 4},  {395, 5},
 };
 
-// The program's own module, where the pictures travel as RCDATA.
-HMODULE ProgramModule() {
-    return GetModuleHandleW(nullptr);
-}
-
-IDirect3DTexture9* LoadTexture(int id, DWORD mipFilter) {
+IDirect3DTexture9* LoadTexture(HMODULE module, int id, DWORD mipFilter) {
     IDirect3DTexture9* texture = nullptr;
-    CreateTextureFromResource(device, ProgramModule(), id, kTextureDefault, kTextureDefault,
+    CreateTextureFromResource(device, module, id, kTextureDefault, kTextureDefault,
                               kTextureDefault, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, kTextureDefault,
                               mipFilter, &texture);
     return texture;
@@ -61,16 +56,18 @@ void SetAdditiveQuadStates() {
 
 }  // namespace
 
-CSunFlare::CSunFlare() = default;
+// The pictures travel as RCDATA in the program's own module unless another is named.
+CSunFlare::CSunFlare(HMODULE module)
+    : module_(module != nullptr ? module : GetModuleHandleW(nullptr)) {}
 
 bool CSunFlare::Init() {
     BuildFlareTable();
-    haloTexture = LoadTexture(360, kFilterPoint);
-    thinRaysTexture = LoadTexture(361, kFilterPoint);
-    thickRaysTexture = LoadTexture(362, kFilterPoint);
-    sunDiscTexture = LoadTexture(363, kFilterPoint);
+    haloTexture = LoadTexture(module_, 360, kFilterPoint);
+    thinRaysTexture = LoadTexture(module_, 361, kFilterPoint);
+    thickRaysTexture = LoadTexture(module_, 362, kFilterPoint);
+    sunDiscTexture = LoadTexture(module_, 363, kFilterPoint);
     for (const ElementResource& element : kElementResources) {
-        elementTextures[element.slot] = LoadTexture(element.id, kFilterTriangle);
+        elementTextures[element.slot] = LoadTexture(module_, element.id, kFilterTriangle);
     }
     device->CreateVertexBuffer(kQuadBytes, 0, kQuadVertexFormat, D3DPOOL_SYSTEMMEM, &elementBuffer,
                                nullptr);

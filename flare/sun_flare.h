@@ -18,7 +18,7 @@
 // source alpha / inverse source alpha, depth function less-or-equal, stage 0 texture x diffuse
 // for colour and alpha, the quad vertex format, and the last quad's texture and world transform.
 //
-// Lifecycle: constructed empty -> Init once (flare table, 20 textures from the program's own
+// Lifecycle: constructed empty -> Init once (flare table, 20 textures from the module's
 // resources, the element buffer; all in pools that survive a device reset) -> Draw once per frame
 // -> Release once -> deleted by its owner. A texture that failed to load is bound as no texture;
 // without the element buffer no flare element is drawn. Nothing is allocated per frame. One
@@ -36,7 +36,8 @@ class CSunFlare {
   public:
     static constexpr int kElementTextureCount = 16;
 
-    CSunFlare();
+    // `module` holds the pictures; null means the program's own module.
+    explicit CSunFlare(HMODULE module = nullptr);
 
     // Builds the flare table, loads the textures and creates the element buffer. Failures leave
     // the object partly empty; the result is true in every case.
@@ -63,6 +64,8 @@ class CSunFlare {
     Vector3 sunPosition = {};
 
   private:
+    HMODULE module_;
+
     IDirect3DTexture9* GlowTextureFor(GlowTexture texture) const;
     // Draws one row of a glow group; false when the shared quad buffer would not lock.
     bool DrawGlow(const GlowDraw& draw, const GlowFades& fades, const Vector3& viewAxis);

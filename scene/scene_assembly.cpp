@@ -174,7 +174,7 @@ bool OrbSaver::LoadSceneObjects() {
         DrawLoadingProgress(step - 1);
     }
 
-    sunFlare = new (std::nothrow) CSunFlare();
+    sunFlare = new (std::nothrow) CSunFlare(instance);
     if (sunFlare == nullptr)
         return false;
     sunFlare->Init();

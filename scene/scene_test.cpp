@@ -9,17 +9,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/device.h"
 #include "app/direct3d_runtime.h"
 #include "app/orbsaver.h"
 #include "app/random.h"
+#include "flare/flare_table.h"
+#include "flare/sun_flare.h"
+#include "planet/planet.h"
+#include "planet/sky.h"
 #include "scene/scene_objects.h"
 #include "tests/d3d9_double.h"
 #include "tests/program_runner.h"
 
 // Every allocation through operator new in this process is counted, so a test can see whether
-// a stretch of code allocated.
+// a stretch of code allocated. The replacements pair malloc with free on purpose; GCC cannot see
+// that across inlined destructors and would warn of a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
@@ -43,6 +50,9 @@ D3d9DoubleConfig WorkingCard() {
     config.softwareCreate = D3D_OK;
     config.displayModeResult = D3D_OK;
     config.desktopFormat = D3DFMT_X8R8G8B8;
+    config.maxAnisotropy = 16;
+    config.textureFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR |
+                               D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
     return config;
 }
 
@@ -209,6 +219,237 @@ TEST_F(Scene, TeardownForgetsItsObjectsAndASecondRunStartsClean) {
     EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0) << "the second run did not pre-roll its flight";
     EXPECT_EQ(D3d9DoubleDeviceCounts()->lastDrawColour, 0xFF000000u)
         << "the second run's first frame ends with opaque black";
+}
+
+// ---------------------------------------------------------------------------------------------
+// What each pass of a frame draws with
+
+constexpr DWORD kAny = 0xFFFFFFFFu;  // a state the pass does not decide (blending while it is off)
+
+// The states one pass's draws must be made with.
+struct PassStates {
+    const char* pass;
+    DWORD cull, zEnable, zWrite, zFunc;
+    DWORD alphaBlend, srcBlend, destBlend;
+    DWORD addressU0, addressV0, addressU1, addressV1;
+    DWORD magFilter0, magFilter1;
+    bool mesh;  // a mesh with its declaration and the pass's shaders, else FVF quads, no shaders
+    D3DPRIMITIVETYPE type;
+};
+
+// clang-format off
+const PassStates kSkyPass = {"sky", D3DCULL_CW, D3DZB_FALSE, FALSE, kAny, FALSE, kAny, kAny,
+    D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, kAny, kAny, D3DTEXF_LINEAR, kAny, true,
+    D3DPT_TRIANGLELIST};
+const PassStates kSurfacePass = {"planet surface", D3DCULL_CCW, D3DZB_TRUE, TRUE, D3DCMP_LESSEQUAL,
+    TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP,
+    D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC, true,
+    D3DPT_TRIANGLELIST};
+const PassStates kAtmospherePass = {"atmosphere", D3DCULL_CCW, D3DZB_TRUE, FALSE,
+    D3DCMP_LESSEQUAL, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTADDRESS_WRAP,
+    D3DTADDRESS_WRAP, kAny, kAny, kAny, kAny, true, D3DPT_TRIANGLELIST};
+const PassStates kGroupAPass = {"glow group A", D3DCULL_NONE, D3DZB_FALSE, FALSE, kAny, TRUE,
+    D3DBLEND_SRCALPHA, D3DBLEND_ONE, kAny, kAny, kAny, kAny, kAny, kAny, false,
+    D3DPT_TRIANGLESTRIP};
+const PassStates kSunDiscPass = {"glow group A, sun disc pair", D3DCULL_NONE, D3DZB_TRUE, FALSE,
+    D3DCMP_GREATER, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, kAny, kAny, kAny, kAny, kAny, kAny,
+    false, D3DPT_TRIANGLESTRIP};
+const PassStates kGroupBPass = {"glow group B", D3DCULL_NONE, D3DZB_TRUE, FALSE, D3DCMP_LESSEQUAL,
+    TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, kAny, kAny, kAny, kAny, kAny, kAny, false,
+    D3DPT_TRIANGLESTRIP};
+const PassStates kFlarePass = {"flare elements", D3DCULL_NONE, D3DZB_FALSE, FALSE, kAny, TRUE,
+    D3DBLEND_SRCALPHA, D3DBLEND_ONE, kAny, kAny, kAny, kAny, kAny, kAny, false,
+    D3DPT_TRIANGLESTRIP};
+const PassStates kFadePass = {"fade quad", D3DCULL_NONE, D3DZB_FALSE, kAny, kAny, TRUE,
+    D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, kAny, kAny, kAny, kAny, kAny, kAny, false,
+    D3DPT_TRIANGLELIST};
+// clang-format on
+
+void ExpectState(DWORD got, DWORD want, const char* name, const std::string& where) {
+    if (want != kAny) {
+        EXPECT_EQ(got, want) << name << " in " << where;
+    }
+}
+
+// One draw against its pass's table, its two textures and (for mesh passes) its shaders.
+void ExpectDraw(const D3d9DoubleDraw& d, const PassStates& want, const void* texture0,
+                const void* texture1, const void* vertexShader, const void* pixelShader,
+                const std::string& where) {
+    ExpectState(d.cull, want.cull, "cull", where);
+    ExpectState(d.zEnable, want.zEnable, "Z enable", where);
+    ExpectState(d.zWrite, want.zWrite, "Z write", where);
+    ExpectState(d.zFunc, want.zFunc, "Z function", where);
+    ExpectState(d.alphaBlend, want.alphaBlend, "alpha blending", where);
+    ExpectState(d.srcBlend, want.srcBlend, "source blend", where);
+    ExpectState(d.destBlend, want.destBlend, "destination blend", where);
+    ExpectState(d.addressU[0], want.addressU0, "stage 0 U addressing", where);
+    ExpectState(d.addressV[0], want.addressV0, "stage 0 V addressing", where);
+    ExpectState(d.addressU[1], want.addressU1, "stage 1 U addressing", where);
+    ExpectState(d.addressV[1], want.addressV1, "stage 1 V addressing", where);
+    ExpectState(d.magFilter[0], want.magFilter0, "stage 0 magnification", where);
+    ExpectState(d.magFilter[1], want.magFilter1, "stage 1 magnification", where);
+    EXPECT_EQ(d.texture[0], texture0) << "stage 0 texture in " << where;
+    EXPECT_EQ(d.texture[1], texture1) << "stage 1 texture in " << where;
+    EXPECT_EQ(d.vertexShader, vertexShader) << "vertex shader in " << where;
+    EXPECT_EQ(d.pixelShader, pixelShader) << "pixel shader in " << where;
+    EXPECT_EQ(d.indexed, want.mesh) << where;
+    if (want.mesh) {
+        EXPECT_NE(d.declaration, nullptr) << where;
+        EXPECT_EQ(d.fvf, 0u) << where;
+    } else {
+        EXPECT_EQ(d.declaration, nullptr) << where;
+        EXPECT_EQ(d.fvf, static_cast<DWORD>(kQuadVertexFormat)) << where;
+        EXPECT_EQ(d.primitives, 2u) << where;
+    }
+    EXPECT_EQ(d.type, want.type) << where;
+}
+
+IDirect3DBaseTexture9* GlowTextureOf(const CSunFlare& flare, GlowTexture texture) {
+    IDirect3DTexture9* t = nullptr;
+    switch (texture) {
+        case GlowTexture::Halo: t = flare.haloTexture; break;
+        case GlowTexture::ThickRays: t = flare.thickRaysTexture; break;
+        case GlowTexture::ThinRays: t = flare.thinRaysTexture; break;
+        case GlowTexture::SunDisc: t = flare.sunDiscTexture; break;
+        case GlowTexture::Starburst6: t = flare.elementTextures[6]; break;
+        case GlowTexture::Starburst9: t = flare.elementTextures[9]; break;
+        case GlowTexture::Starburst14: t = flare.elementTextures[14]; break;
+    }
+    return t;
+}
+
+// A sun angle that puts the sun clear of the planet and well inside the flare's cone for the
+// camera of the last frame, or a negative number when this camera has none.
+double SunAngleInView() {
+    double best = -1.0;
+    float bestIntensity = 5.0f;  // at least this strong, so a frame's camera move cannot undo it
+    for (double angle = 0.0; angle < 6.283185307179586; angle += 0.0005) {
+        const SunView view =
+            ComputeSunView(static_cast<float>(angle), viewFrame.eye, viewFrame.lookAt);
+        if (view.missDistance < 1.15f)
+            continue;
+        const float intensity = FlareIntensity(view.flareFactor, view.cosView);
+        if (intensity > bestIntensity) {
+            bestIntensity = intensity;
+            best = angle;
+        }
+    }
+    return best;
+}
+
+// Two frames, draw by draw: the first with the sun hidden or not as it falls and the fade-in
+// quad on top, then one with the sun placed in view so that both glow groups and the flare
+// draw. Every draw is checked against the table of its pass, in the order the passes must come.
+TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
+    ASSERT_TRUE(app_->CreateDevice());
+    app_->SetProjection(static_cast<uint16_t>(app_->width), static_cast<uint16_t>(app_->height));
+    // A show of its own, the same every run: the flight and the timeline from a fixed generator.
+    RandomSetState(7919u);
+    app_->flight = CFlight();
+    InitTimeline(app_->timeline);
+    const CSky& sky = *app_->sky;
+    const CPlanet& planet = *app_->planet;
+    const CSunFlare& flare = *app_->sunFlare;
+    // Every object a pass binds exists, so a wrong binding cannot hide behind two nulls.
+    for (const void* object :
+         {static_cast<const void*>(sky.texture), static_cast<const void*>(planet.colourMap),
+          static_cast<const void*>(planet.normalMap),
+          static_cast<const void*>(planet.surfaceVertexShader),
+          static_cast<const void*>(planet.atmosphereVertexShader),
+          static_cast<const void*>(flare.haloTexture),
+          static_cast<const void*>(flare.thickRaysTexture),
+          static_cast<const void*>(flare.thinRaysTexture),
+          static_cast<const void*>(flare.sunDiscTexture)})
+        ASSERT_NE(object, nullptr);
+    for (IDirect3DTexture9* texture : flare.elementTextures)
+        ASSERT_NE(texture, nullptr);
+
+    bool sawGroupA = false, sawFlare = false, sawFade = false;
+    for (int frame = 1; frame <= 400 && !(sawGroupA && sawFlare && sawFade); ++frame) {
+        D3d9DoubleResetCounts();
+        app_->RenderFrame(1.0);
+        const SunView view =
+            ComputeSunView(static_cast<float>(sunAngle), viewFrame.eye, viewFrame.lookAt);
+        const GlowFades fades{GlowScale(app_->timeline.cameraDistance), view.haloFactor,
+                              view.sunVisibility, ResidualGlow(view.sunVisibility),
+                              view.spinBase};
+        const float intensity = FlareIntensity(view.flareFactor, view.cosView);
+        const bool groupA = view.sunVisibility > 0.0f;
+        const bool elements = intensity > kFlareThreshold;
+        const bool fade = frame <= 14;
+
+        int count = 0;
+        const D3d9DoubleDraw* d = D3d9DoubleDraws(&count);
+        const int want = 3 + (groupA ? kGroupACount : 0) + kGroupBCount +
+                         (elements ? flareElementCount : 0) + (fade ? 1 : 0);
+        ASSERT_EQ(count, want) << "frame " << frame;
+        const std::string at = "frame " + std::to_string(frame) + ", ";
+        int i = 0;
+        ExpectDraw(d[i++], kSkyPass, sky.texture, nullptr, nullptr, nullptr, at + "sky");
+        ExpectDraw(d[i++], kSurfacePass, planet.colourMap, planet.normalMap,
+                   planet.surfaceVertexShader, planet.surfacePixelShader, at + "surface");
+        ExpectDraw(d[i++], kAtmospherePass, nullptr, nullptr, planet.atmosphereVertexShader,
+                   planet.atmospherePixelShader, at + "atmosphere");
+        for (int row = 0; groupA && row < kGroupACount; ++row, ++i) {
+            const std::string where = at + "A" + std::to_string(row);
+            ExpectDraw(d[i], row < kGroupASunDiscFirst ? kGroupAPass : kSunDiscPass,
+                       GlowTextureOf(flare, kGroupA[row].texture), nullptr, nullptr, nullptr,
+                       where);
+            EXPECT_EQ(d[i].colour, ResolveGlowDraw(kGroupA[row], fades).colour) << where;
+        }
+        for (int row = 0; row < kGroupBCount; ++row, ++i) {
+            const std::string where = at + "B" + std::to_string(row);
+            ExpectDraw(d[i], kGroupBPass, GlowTextureOf(flare, kGroupB[row].texture), nullptr,
+                       nullptr, nullptr, where);
+            EXPECT_EQ(d[i].colour, ResolveGlowDraw(kGroupB[row], fades).colour) << where;
+        }
+        for (int row = 0; elements && row < flareElementCount; ++row, ++i) {
+            const std::string where = at + "flare element " + std::to_string(row);
+            ExpectDraw(d[i], kFlarePass, flare.elementTextures[flareTable[row].slot], nullptr,
+                       nullptr, nullptr, where);
+            const FlareElementQuad quad =
+                ComputeFlareElementQuad(flareTable[row], intensity, view.flareCentre,
+                                        view.flareAxis);
+            EXPECT_EQ(d[i].colour, quad.colour) << where;
+        }
+        if (fade) {
+            ExpectDraw(d[i], kFadePass, nullptr, nullptr, nullptr, nullptr, at + "fade");
+            EXPECT_EQ(d[i].colour & 0x00FFFFFFu, 0u) << at << "fade";
+            EXPECT_EQ(d[i].colour >> 24, frame == 1 ? 255u : d[i].colour >> 24) << at;
+            ++i;
+        }
+        if (HasFailure())
+            return;
+        sawGroupA = sawGroupA || groupA;
+        sawFlare = sawFlare || elements;
+        sawFade = sawFade || fade;
+
+        // Once the fade has been seen, put the sun in view for the next frame where this
+        // camera allows it (the frame moves the angle by one step first).
+        if (!sawGroupA || !sawFlare) {
+            const double angle = SunAngleInView();
+            if (angle >= 0.0)
+                sunAngle = angle + static_cast<double>(0.0012f);
+        }
+    }
+    EXPECT_TRUE(sawGroupA) << "no frame drew glow group A";
+    EXPECT_TRUE(sawFlare) << "no frame drew the flare";
+    EXPECT_TRUE(sawFade);
+}
+
+// A card without anisotropic filtering gets linear filtering on the stages the planet samples.
+TEST_F(Scene, LinearFilteringWhereTheCardHasNoAnisotropy) {
+    card.textureFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
+    card.maxAnisotropy = 0;
+    ASSERT_TRUE(app_->CreateDevice());
+    app_->SetProjection(static_cast<uint16_t>(app_->width), static_cast<uint16_t>(app_->height));
+    D3d9DoubleResetCounts();
+    app_->RenderFrame(1.0);
+    int count = 0;
+    const D3d9DoubleDraw* d = D3d9DoubleDraws(&count);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(d[1].magFilter[1], static_cast<DWORD>(D3DTEXF_LINEAR)) << "the normal map";
+    EXPECT_EQ(d[1].minFilter[1], static_cast<DWORD>(D3DTEXF_LINEAR));
 }
 
 }  // namespace
