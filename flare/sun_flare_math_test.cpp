@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -291,15 +292,69 @@ TEST(GlowGroupsTest, JustAboveZeroVisibilityRaysStayDarkWhileTheDiscGrows) {
     }
 }
 
-TEST(GlowGroupsTest, SpinAnglesAndScale) {
-    const GlowFades fades = Fades(-0.2f, 5.0f, 2.0f);
-    const float spins[kGroupACount] = {-2.4f, 2.2f, -1.8f, 0.6f, 2.0f, -1.4f, 2.0f, 5.1415f};
-    for (int i = 0; i < kGroupACount; ++i) {
-        EXPECT_FLOAT_EQ(ResolveGlowDraw(kGroupA[i], fades).spin, spins[i]) << i;
-        EXPECT_LT(ResolveGlowDraw(kGroupA[i], fades).radius, 0.0f) << "mirrored beyond 21";
+// Every row of both groups as designed, resolved with fades that tell every factor apart:
+// glow scale 0.5, halo 0.8, visibility t 0.6, residual glow g 0.85, spin base a = 2.
+struct DesignedGlow {
+    GlowTexture texture;
+    float radius;  // base size x glow scale x the row's size fade
+    uint32_t colour;
+    float spin;
+    bool reuse;  // drawn with the vertices of the row before
+};
+
+// clang-format off
+const DesignedGlow kDesignedA[kGroupACount] = {
+    {GlowTexture::ThinRays,  20 * 0.5f * 0.8f, 0x2BCCB8AE, 2 * -1.2f, false},  // A1, alpha 72 t
+    {GlowTexture::ThinRays,  15 * 0.5f * 0.8f, 0x2BCCB8AE, 2 * 1.1f,  false},  // A2
+    {GlowTexture::ThickRays, 40 * 0.5f * 0.8f, 0x264C2E27, 2 * -0.9f, false},  // A3, alpha 64 t
+    {GlowTexture::ThickRays, 30 * 0.5f * 0.8f, 0x264C2E27, 2 * 0.3f,  false},  // A4
+    {GlowTexture::Halo,      30 * 0.5f * 0.8f, 0x5AFFFFFF, 2.0f,      false},  // A5, alpha 150 t
+    {GlowTexture::Halo,      30 * 0.5f * 0.8f, 0x5AFFFFFF, 2 * -0.7f, true},   // A5'
+    {GlowTexture::SunDisc,   18 * 0.5f * 0.6f, 0xF0FFF3A6, 2.0f,      false},  // A6, size by t
+    {GlowTexture::SunDisc,   18 * 0.5f * 0.6f, 0xF0FFF3A6, 2 + 3.1415f, true}, // A6'
+};
+const DesignedGlow kDesignedB[kGroupBCount] = {
+    {GlowTexture::ThinRays,    20 * 0.5f * 0.8f, 0x3DCCB8AE, 2 * -1.2f, false},  // B1, 72 g
+    {GlowTexture::ThinRays,    15 * 0.5f * 0.8f, 0x3DCCB8AE, 2 * 1.1f,  false},  // B2
+    {GlowTexture::ThickRays,   40 * 0.5f * 0.8f, 0x364C2E27, 2 * -0.9f, false},  // B3, 64 g
+    {GlowTexture::ThickRays,   30 * 0.5f * 0.8f, 0x364C2E27, 2 * 0.3f,  false},  // B4
+    {GlowTexture::Halo,        30 * 0.5f * 0.8f, 0x7FFFFFFF, 2.0f,      false},  // B5, 150 g
+    {GlowTexture::Halo,        30 * 0.5f * 0.8f, 0x7FFFFFFF, 2 * -0.7f, true},   // B5 again
+    {GlowTexture::Starburst6,  11 * 0.5f * 0.8f, 0x20FFF3A6, 2.0f,      false},  // B6, twice
+    {GlowTexture::Starburst6,  11 * 0.5f * 0.8f, 0x20FFF3A6, 2.0f,      true},
+    {GlowTexture::Starburst9,  9 * 0.5f,         0x20FFF3A6, 2 * 1.35f, false},  // B7, twice
+    {GlowTexture::Starburst9,  9 * 0.5f,         0x20FFF3A6, 2 * 1.35f, true},
+    {GlowTexture::Starburst14, 9 * 0.5f,         0x20FFF3A6, 2 * 1.8f,  false},  // B8, twice
+    {GlowTexture::Starburst14, 9 * 0.5f,         0x20FFF3A6, 2 * 1.8f,  true},
+    {GlowTexture::SunDisc,     16 * 0.5f,        0xFFFFF3A6, 2.0f,      false},  // B9, twice
+    {GlowTexture::SunDisc,     16 * 0.5f,        0xFFFFF3A6, 2.0f,      true},
+};
+// clang-format on
+
+TEST(GlowGroupsTest, EveryRowAsDesigned) {
+    const GlowFades fades{0.5f, 0.8f, 0.6f, 0.85f, 2.0f};
+    const struct {
+        const GlowDraw* rows;
+        const DesignedGlow* designed;
+        int count;
+        char name;
+    } groups[] = {{kGroupA, kDesignedA, kGroupACount, 'A'}, {kGroupB, kDesignedB, kGroupBCount, 'B'}};
+    for (const auto& group : groups) {
+        for (int i = 0; i < group.count; ++i) {
+            SCOPED_TRACE(std::string(1, group.name) + " row " + std::to_string(i));
+            const DesignedGlow& want = group.designed[i];
+            const GlowQuad quad = ResolveGlowDraw(group.rows[i], fades);
+            EXPECT_EQ(group.rows[i].texture, want.texture);
+            EXPECT_FLOAT_EQ(quad.radius, want.radius);
+            EXPECT_EQ(quad.colour, want.colour);
+            EXPECT_FLOAT_EQ(quad.spin, want.spin);
+            EXPECT_EQ(group.rows[i].reuse, want.reuse);
+        }
     }
-    EXPECT_FLOAT_EQ(ResolveGlowDraw(kGroupB[5], fades).spin, -1.4f) << "B5's second draw";
-    EXPECT_FLOAT_EQ(ResolveGlowDraw(kGroupB[9], fades).spin, 2.7f) << "B7 twice at a * 1.35";
+    // Beyond distance 21 the glow scale is negative: every quad is mirrored, none hidden.
+    const GlowFades beyond{-0.2f, 1.0f, 1.0f, 1.0f, 0.0f};
+    for (const GlowDraw& row : kGroupA)
+        EXPECT_LT(ResolveGlowDraw(row, beyond).radius, 0.0f);
     EXPECT_EQ(ResolveGlowDraw(kGroupB[0], Fades(0.0f, 5.0f)).radius, 0.0f) << "distance 21";
 }
 
