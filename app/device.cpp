@@ -1,4 +1,4 @@
-// Creation and release of the full-screen device (see app/device.h).
+// Creation and release of the full-screen device and its objects (core/device_objects.h).
 #include "app/device.h"
 
 #include <new>

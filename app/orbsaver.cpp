@@ -14,7 +14,7 @@
 #include "app/links.h"
 #include "app/open_link.h"
 #include "app/program_name.h"
-#include "app/random.h"
+#include "core/random.h"
 #include "app/start_error.h"
 #include "music/music.h"
 #include "settings/settings_store.h"
@@ -24,7 +24,6 @@
 
 OrbSaver* currentApp = nullptr;
 bool windowsReady = false;
-bool russianUi = false;
 bool exitOnMouse = false;
 int32_t startError = kStartOk;
 HINSTANCE programInstance = nullptr;
@@ -140,11 +139,9 @@ RunMode OrbSaver::ParseCommandLine(const wchar_t* commandLine) {
 
 void OrbSaver::ChooseLanguage() {
     russianUi = false;
-    ::russianUi = false;
     // The system's default UI language decides, not the user's own: only Russian (1049) exactly.
     if (GetSystemDefaultUILanguage() == kRussianLanguage) {
         russianUi = true;
-        ::russianUi = true;
     }
 }
 

@@ -159,7 +159,6 @@ extern OrbSaver* currentApp;
 // False until window creation starts and again after shutdown; until then the window procedure
 // answers every message with 0.
 extern bool windowsReady;
-extern bool russianUi;
 // The "ExitOnMouse" setting, read at start.
 extern bool exitOnMouse;
 // Start-up error code (see app/start_error.h), set by device creation, reported by Run.

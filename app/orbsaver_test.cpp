@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/direct3d_runtime.h"
-#include "app/random.h"
+#include "core/random.h"
 #include "app/start_error.h"
 #include "scene/flight.h"
 

@@ -6,18 +6,19 @@
 #include "app/orbsaver.h"
 #include "app/start_error.h"
 #include "app/window_layout.h"
+#include "resources/resource_ids.h"
 #if !defined(QUORVANE_STUB)
 #include "music/music.h"
 #endif
 
 namespace {
 
-constexpr int kIconId = 101;
+constexpr int kIconId = IDI_PROGRAM;
 // The preview picture: the stub carries its own copy under another number.
 #if defined(QUORVANE_STUB)
-constexpr int kPreviewBitmapId = 246;
+constexpr int kPreviewBitmapId = IDB_PREVIEW_STUB;
 #else
-constexpr int kPreviewBitmapId = 247;
+constexpr int kPreviewBitmapId = IDB_PREVIEW_MAIN;
 #endif
 constexpr LONG kPreviewWidth = 152;
 constexpr LONG kPreviewHeight = 112;
@@ -55,7 +56,7 @@ bool RegisterWindowClass(HINSTANCE instance, RunMode mode) {
     return RegisterClassW(&windowClass) != 0;
 }
 
-// Stretches bitmap 247 over the whole client area, without keeping its aspect ratio. The
+// Stretches the preview bitmap over the whole client area, without keeping its aspect ratio. The
 // picture is read through a fixed 24-bit form so its stored palette does not matter.
 void DrawPreviewPicture(HWND window, HDC dc, HINSTANCE instance) {
     RECT client;

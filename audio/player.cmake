@@ -2,6 +2,9 @@
 quorvane_pure_library(audio_player
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/player.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/player_flow.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/player_effects.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/player_envelopes.cpp
         ${CMAKE_CURRENT_LIST_DIR}/mixer.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
 )

@@ -2,11 +2,12 @@
 
 #include <cstddef>
 
-#include "app/device.h"
+#include "core/device_objects.h"
 #include "flare/flare_table.h"
 #include "gfx/release.h"
 #include "gfx/texture.h"
-#include "scene/scene_objects.h"
+#include "resources/resource_ids.h"
+#include "core/scene_objects.h"
 
 static_assert(sizeof(FlareVertex) == sizeof(QuadVertex), "one vertex layout for both buffers");
 static_assert(offsetof(FlareVertex, colour) == offsetof(QuadVertex, colour), "colour at 12");
@@ -24,15 +25,21 @@ struct ElementResource {
     int slot;
 };
 constexpr ElementResource kElementResources[CSunFlare::kElementTextureCount] = {
-    {380, 6},  {381, 7},  {382, 8}, {383, 9}, {384, 10}, {385, 11}, {386, 12}, {387, 13},
-    {388, 14}, {389, 15}, {390, 0}, {391, 1}, {392, 2},  {393, 3},  {394, 4},  {395, 5},
+    {IDR_FLARE_SLOT_6, 6},   {IDR_FLARE_SLOT_7, 7},   {IDR_FLARE_SLOT_8, 8},
+    {IDR_FLARE_SLOT_9, 9},   {IDR_FLARE_SLOT_10, 10}, {IDR_FLARE_SLOT_11, 11},
+    {IDR_FLARE_SLOT_12, 12}, {IDR_FLARE_SLOT_13, 13}, {IDR_FLARE_SLOT_14, 14},
+    {IDR_FLARE_SLOT_15, 15}, {IDR_FLARE_SLOT_0, 0},   {IDR_FLARE_SLOT_1, 1},
+    {IDR_FLARE_SLOT_2, 2},   {IDR_FLARE_SLOT_3, 3},   {IDR_FLARE_SLOT_4, 4},
+    {IDR_FLARE_SLOT_5, 5},
 };
 
 IDirect3DTexture9* LoadTexture(HMODULE module, int id, DWORD mipFilter) {
     IDirect3DTexture9* texture = nullptr;
-    CreateTextureFromResource(device, module, id, kTextureDefault, kTextureDefault,
-                              kTextureDefault, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, kTextureDefault,
-                              mipFilter, &texture);
+    TextureOptions options;  // the picture's own size, the full chain, 32-bit texels
+    options.format = D3DFMT_A8R8G8B8;
+    options.pool = D3DPOOL_MANAGED;
+    options.mipFilter = mipFilter;
+    CreateTextureFromResource(device, module, id, options, &texture);
     return texture;
 }
 
@@ -62,10 +69,10 @@ CSunFlare::CSunFlare(HMODULE module)
 
 bool CSunFlare::Init() {
     BuildFlareTable();
-    haloTexture = LoadTexture(module_, 360, kFilterPoint);
-    thinRaysTexture = LoadTexture(module_, 361, kFilterPoint);
-    thickRaysTexture = LoadTexture(module_, 362, kFilterPoint);
-    sunDiscTexture = LoadTexture(module_, 363, kFilterPoint);
+    haloTexture = LoadTexture(module_, IDR_SUN_HALO, kFilterPoint);
+    thinRaysTexture = LoadTexture(module_, IDR_SUN_LONG_RAYS, kFilterPoint);
+    thickRaysTexture = LoadTexture(module_, IDR_SUN_SHORT_RAYS, kFilterPoint);
+    sunDiscTexture = LoadTexture(module_, IDR_SUN_DISC, kFilterPoint);
     for (const ElementResource& element : kElementResources) {
         elementTextures[element.slot] = LoadTexture(module_, element.id, kFilterTriangle);
     }

@@ -9,9 +9,9 @@
 // round the limb, and the flare dies away as the camera turns from the sun.
 //
 // What it reads from the rest of the program: the process-wide `device` and `matrixStack`
-// (app/device.h; the stack's top is the identity between draws), `quadBuffer` (the scene's six
-// vertex screen-quad buffer, of which it rewrites the first four vertices) and `viewFrame` (the
-// camera frame the frame routine publishes just before the call), both in scene/scene_objects.h.
+// (core/device_objects.h; the stack's top is the identity between draws), `quadBuffer` (the
+// scene's six-vertex screen-quad buffer, of which it rewrites the first four vertices) and
+// `viewFrame` (the camera frame published for the current frame), both in core/scene_objects.h.
 // It relies on the frame's view and projection being set, lighting off and culling off. Every
 // state change goes straight to the device, not through the frame routine's state cache; after a
 // complete Draw the device holds: depth test off, depth writes off, alpha blending on with

@@ -264,9 +264,7 @@ TEST_F(DeviceTest, FailedTextureLoadsLeaveNothing) {
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(CreateTextureFromMemory(nullptr, file.data(), file.size(), argb, &texture),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(CreateTextureFromResource(device_, GetModuleHandleW(nullptr), 9999, 0, 0, 0, 0,
-                                        D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, kTextureDefault,
-                                        kTextureDefault, &texture),
+    EXPECT_EQ(CreateTextureFromResource(device_, GetModuleHandleW(nullptr), 9999, argb, &texture),
               D3DERR_NOTFOUND);
     EXPECT_EQ(texture, nullptr);
 }

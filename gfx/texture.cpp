@@ -95,6 +95,28 @@ HRESULT CreateFilled(IDirect3DDevice9* device, const gfx::Image& image, DWORD us
     return D3D_OK;
 }
 
+// Default-pool textures live in video memory and cannot be locked: a filled system-memory copy,
+// `staging`, goes across through UpdateTexture into a new default-pool texture of the same
+// size, levels and format. The staging copy is released whatever happens.
+HRESULT MoveToDefaultPool(IDirect3DDevice9* device, IDirect3DTexture9* staging, UINT width,
+                          UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          IDirect3DTexture9** texture) {
+    IDirect3DTexture9* created = nullptr;
+    HRESULT hr =
+        device->CreateTexture(width, height, levels, usage, format, D3DPOOL_DEFAULT, &created,
+                              nullptr);
+    if (SUCCEEDED(hr)) {
+        hr = device->UpdateTexture(staging, created);
+        if (FAILED(hr)) {
+            created->Release();
+            created = nullptr;
+        }
+    }
+    staging->Release();
+    *texture = created;
+    return hr;
+}
+
 // The file's own levels, when they are what was asked for: a DDS holding the requested levels
 // at the requested size, asked for in its own format, as DXT5 from DXT1, or as 32-bit texels.
 // Those go from the file straight into the locked levels, without a decoded copy in between;
@@ -145,26 +167,16 @@ HRESULT CreateDirect(IDirect3DDevice9* device, const gfx::DdsView& view, uint32_
     if (FAILED(hr))
         return hr;
     hr = FillDirect(filled, view, count, format);
-    if (FAILED(hr) || !staged) {
-        if (FAILED(hr))
-            filled->Release();
-        else
-            *texture = filled;
+    if (FAILED(hr)) {
+        filled->Release();
         return hr;
     }
-    IDirect3DTexture9* created = nullptr;
-    hr = device->CreateTexture(width, height, count, options.usage, options.format,
-                               D3DPOOL_DEFAULT, &created, nullptr);
-    if (SUCCEEDED(hr)) {
-        hr = device->UpdateTexture(filled, created);
-        if (FAILED(hr)) {
-            created->Release();
-            created = nullptr;
-        }
+    if (!staged) {
+        *texture = filled;
+        return D3D_OK;
     }
-    filled->Release();
-    *texture = created;
-    return hr;
+    return MoveToDefaultPool(device, filled, width, height, count, options.usage, options.format,
+                             texture);
 }
 
 }  // namespace
@@ -193,27 +205,12 @@ HRESULT UploadTextureImage(IDirect3DDevice9* device, const gfx::Image& image, DW
         return D3DERR_INVALIDCALL;
     if (pool != D3DPOOL_DEFAULT)
         return CreateFilled(device, image, usage, format, pool, texture);
-
-    // Default-pool textures live in video memory and cannot be locked: fill a system-memory copy
-    // and let the device move it across.
     IDirect3DTexture9* staging = nullptr;
-    HRESULT hr = CreateFilled(device, image, 0, format, D3DPOOL_SYSTEMMEM, &staging);
+    const HRESULT hr = CreateFilled(device, image, 0, format, D3DPOOL_SYSTEMMEM, &staging);
     if (FAILED(hr))
         return hr;
-    IDirect3DTexture9* created = nullptr;
-    hr = device->CreateTexture(image.Width(), image.Height(),
-                               static_cast<UINT>(image.levels.size()), usage, format,
-                               D3DPOOL_DEFAULT, &created, nullptr);
-    if (SUCCEEDED(hr)) {
-        hr = device->UpdateTexture(staging, created);
-        if (FAILED(hr)) {
-            created->Release();
-            created = nullptr;
-        }
-    }
-    staging->Release();
-    *texture = created;
-    return hr;
+    return MoveToDefaultPool(device, staging, image.Width(), image.Height(),
+                             static_cast<UINT>(image.levels.size()), usage, format, texture);
 }
 
 HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size_t size,
@@ -238,24 +235,13 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size
     return UploadTextureImage(device, image, options.usage, options.format, options.pool, texture);
 }
 
-HRESULT CreateTextureFromResource(IDirect3DDevice9* device, HMODULE module, int id, UINT width,
-                                  UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                                  IDirect3DTexture9** texture) {
+HRESULT CreateTextureFromResource(IDirect3DDevice9* device, HMODULE module, int id,
+                                  const TextureOptions& options, IDirect3DTexture9** texture) {
     if (texture == nullptr)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
     ResourceData resource;
     if (!FindResourceData(module, id, &resource))
         return D3DERR_NOTFOUND;
-    TextureOptions options;
-    options.width = width;
-    options.height = height;
-    options.mipLevels = mipLevels;
-    options.usage = usage;
-    options.format = format;
-    options.pool = pool;
-    options.filter = filter;
-    options.mipFilter = mipFilter;
     return CreateTextureFromMemory(device, resource.bytes, resource.size, options, texture);
 }

@@ -2,10 +2,10 @@
 // resources: DDS (DXT1, DXT5; one level or a chain), JPEG (baseline and progressive) and BMP
 // (8-bit palette, 24-bit).
 //
-// The arguments are those the scene passes when it asks for a texture:
+// What to make is described by TextureOptions:
 //   width, height  texels of level 0; kTextureDefault (or 0) keeps the picture's own size;
 //   mipLevels      levels to make; kTextureDefault or 0 make the full chain down to 1 x 1;
-//   usage          D3DUSAGE_* flags passed to CreateTexture (0 for the scene's textures);
+//   usage          D3DUSAGE_* flags passed to CreateTexture;
 //   format         D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_DXT1 or D3DFMT_DXT5;
 //   pool           D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM or D3DPOOL_SCRATCH are filled directly;
 //                  D3DPOOL_DEFAULT is filled through a system-memory staging texture and
@@ -34,10 +34,10 @@
 
 #include "gfx/image.h"
 
-// The "default" argument value, as in the calls the scene makes (all bits set).
+// The "default" value of a size, level count or filter (all bits set).
 constexpr UINT kTextureDefault = 0xFFFFFFFFu;
 
-// Filter numbers as the scene passes them.
+// Filter numbers, as D3DX numbers its filters.
 constexpr DWORD kFilterNone = 1;
 constexpr DWORD kFilterPoint = 2;
 constexpr DWORD kFilterLinear = 3;
@@ -60,10 +60,8 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size
                                 const TextureOptions& options, IDirect3DTexture9** texture);
 
 // The same from RCDATA resource `id` of `module`.
-HRESULT CreateTextureFromResource(IDirect3DDevice9* device, HMODULE module, int id, UINT width,
-                                  UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                                  IDirect3DTexture9** texture);
+HRESULT CreateTextureFromResource(IDirect3DDevice9* device, HMODULE module, int id,
+                                  const TextureOptions& options, IDirect3DTexture9** texture);
 
 // The pipeline's request for the given options (exposed for tests and the benchmark). False when
 // the format is not one this layer writes.

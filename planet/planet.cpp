@@ -2,11 +2,13 @@
 
 #include <cmath>
 
-#include "app/device.h"
+#include "core/device_objects.h"
 #include "gfx/release.h"
 #include "gfx/shader_resource.h"
 #include "gfx/texture.h"
-#include "scene/scene_objects.h"
+#include "planet/camera.h"
+#include "planet/card_limits.h"
+#include "core/scene_objects.h"
 
 const D3DVERTEXELEMENT9 kPlanetVertexLayout[5] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -128,23 +130,23 @@ void CPlanet::LoadPrograms() {
 }
 
 MapSize CPlanet::MapSizeForDevice(int detail) const {
-    CardLimits card = {false, 0, 0};
-    D3DCAPS9 caps = {};
-    if (SUCCEEDED(device->GetDeviceCaps(&caps))) {
-        card.capsRead = true;
-        card.maxTextureWidth = caps.MaxTextureWidth;
-        card.availableTextureMemory = device->GetAvailableTextureMem();
-    }
-    return PlanetMapSize(detail, card);
+    return PlanetMapSize(detail, ReadCardLimits(device));
 }
 
 // The colour map stays block-compressed; its alpha is the cloud weight.
 void CPlanet::LoadColourMap(int detail) {
     ReleaseAndNull(colourMap);
     const MapSize size = MapSizeForDevice(detail);
-    if (FAILED(CreateTextureFromResource(device, module_, kPlanetColourMapId, size.width,
-                                         size.height, 0, 0, D3DFMT_DXT5, D3DPOOL_MANAGED,
-                                         kFilterTriangle, kFilterTriangle, &colourMap)))
+    TextureOptions options;
+    options.width = size.width;
+    options.height = size.height;
+    options.mipLevels = 0;  // the full chain
+    options.format = D3DFMT_DXT5;
+    options.pool = D3DPOOL_MANAGED;
+    options.filter = kFilterTriangle;
+    options.mipFilter = kFilterTriangle;
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetColourMapId, options,
+                                         &colourMap)))
         colourMap = nullptr;
 }
 
@@ -152,9 +154,14 @@ void CPlanet::LoadColourMap(int detail) {
 void CPlanet::LoadNormalMap(int detail) {
     ReleaseAndNull(normalMap);
     const MapSize size = MapSizeForDevice(detail);
-    if (FAILED(CreateTextureFromResource(device, module_, kPlanetNormalMapId, size.width,
-                                         size.height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                         kTextureDefault, kTextureDefault, &normalMap)))
+    TextureOptions options;
+    options.width = size.width;
+    options.height = size.height;
+    options.mipLevels = 0;  // the full chain
+    options.format = D3DFMT_A8R8G8B8;
+    options.pool = D3DPOOL_MANAGED;
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetNormalMapId, options,
+                                         &normalMap)))
         normalMap = nullptr;
 }
 

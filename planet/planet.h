@@ -15,7 +15,7 @@
 // message box per program that produced text) and loading goes on. Render skips a pass whose
 // mesh, declaration, programs or maps are missing, and still leaves the device in its documented
 // state. Draws through the process-wide `device` and reads `camera` and `sunAngle`
-// (scene/scene_objects.h). One thread, the device's.
+// (core/scene_objects.h). One thread, the device's.
 #pragma once
 
 #include <windows.h>
@@ -25,13 +25,14 @@
 #include <memory>
 
 #include "gfx/mesh.h"
+#include "resources/resource_ids.h"
 #include "planet/planet_rules.h"
 
 // Resource numbers of what the planet loads.
-constexpr int kPlanetColourMapId = 410;
-constexpr int kPlanetNormalMapId = 412;
-constexpr int kPlanetShaderTextId = 420;
-constexpr int kPlanetMeshId = 501;
+constexpr int kPlanetColourMapId = IDR_PLANET_COLOUR_MAP;
+constexpr int kPlanetNormalMapId = IDR_PLANET_NORMAL_MAP;
+constexpr int kPlanetShaderTextId = IDR_PLANET_SHADERS;
+constexpr int kPlanetMeshId = IDR_PLANET_MESH;
 
 // The atmosphere shell's radius, in planet radii.
 constexpr float kAtmosphereScale = 1.025f;

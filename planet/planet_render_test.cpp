@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "app/device.h"
+#include "core/device_objects.h"
+#include "planet/camera.h"
 #include "planet/planet.h"
 #include "planet/planet_rules.h"
 #include "planet/shading_reference.h"
 #include "planet/sky.h"
-#include "scene/scene_objects.h"
+#include "core/scene_objects.h"
 
 namespace {
 
 constexpr UINT kSize = 256;
+constexpr int kShowDetail = 3;  // the detail level the show loads
 constexpr float kFieldOfView = 0.7853981852531433f;
 constexpr float kSkyFieldOfView = 1.2566370964050293f;
 constexpr float kDistance = 3.0f;
@@ -287,19 +289,19 @@ void ExpectTexture(IDirect3DTexture9* texture, MapSize size, D3DFORMAT format, D
 // planet, lit from +x (the right of the picture), with the camera three radii out.
 TEST_F(PlanetRenderTest, LoadsTheAssetsAndDrawsSkyAndPlanet) {
     CSky sky;
-    sky.Load(sceneDetail);
+    sky.Load(kShowDetail);
     CPlanet planet;
     planet.showMessage = CollectMessage;
     for (int step = 5; step >= 1; --step)
-        planet.Load(sceneDetail, step);
+        planet.Load(kShowDetail, step);
 
     const CardLimits card = DeviceLimits();
-    const MapSize planetSize = PlanetMapSize(sceneDetail, card);
+    const MapSize planetSize = PlanetMapSize(kShowDetail, card);
     const DWORD chain =
         1 + static_cast<DWORD>(std::log2(std::max(planetSize.width, planetSize.height)));
     ExpectTexture(planet.colourMap, planetSize, D3DFMT_DXT5, chain);
     ExpectTexture(planet.normalMap, planetSize, D3DFMT_A8R8G8B8, chain);
-    ExpectTexture(sky.texture, SkyMapSize(sceneDetail, card), D3DFMT_DXT5, 1);
+    ExpectTexture(sky.texture, SkyMapSize(kShowDetail, card), D3DFMT_DXT5, 1);
 
     ASSERT_NE(planet.mesh, nullptr);
     EXPECT_EQ(planet.mesh->VertexCount(), kSphereVertices);
@@ -418,7 +420,7 @@ TEST_F(PlanetRenderTest, SurfaceMatchesTheShaderModel) {
         SCOPED_TRACE(c.name);
         CPlanet planet;
         planet.showMessage = CollectMessage;
-        planet.Load(sceneDetail, 5);
+        planet.Load(kShowDetail, 5);
         ASSERT_NE(planet.mesh, nullptr);
         planet.colourMap = MakeColumns(columns);
         planet.normalMap = MakeColumns({0xFF8080FF});
@@ -512,11 +514,11 @@ TEST_F(PlanetRenderTest, FailedLoadsDrawNothing) {
     const HMODULE bare = GetModuleHandleW(L"kernel32.dll");
     ASSERT_NE(bare, nullptr);
     CSky sky(bare);
-    sky.Load(sceneDetail);
+    sky.Load(kShowDetail);
     CPlanet planet(bare);
     planet.showMessage = CollectMessage;
     for (int step = 5; step >= 1; --step)
-        planet.Load(sceneDetail, step);
+        planet.Load(kShowDetail, step);
 
     EXPECT_EQ(sky.texture, nullptr);
     EXPECT_EQ(sky.mesh, nullptr);

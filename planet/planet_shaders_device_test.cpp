@@ -1,4 +1,4 @@
-// The planet's programs on a real Direct3D 9 device: assembled from resource 420, created, run on
+// The planet's programs on a real Direct3D 9 device: assembled from their text resource, created, run on
 // a quad with chosen normals, tangents and texture coordinates over small synthetic maps, and the
 // pixels read back and compared with the CPU model (planet/shading_reference.h).
 #include <windows.h>
@@ -13,12 +13,13 @@
 
 #include "gfx/shader_resource.h"
 #include "planet/shading_reference.h"
+#include "resources/resource_ids.h"
 #include "tests/peer_device.h"
 
 namespace {
 
 constexpr int kSize = 64;  // the render target, square
-constexpr int kShaderResource = 420;
+constexpr int kShaderResource = IDR_PLANET_SHADERS;
 constexpr float kTolerance = 4.0f / 255.0f;
 constexpr int kMapWidth = 8;  // the colour map: 8 x 1 texels, two colours in halves
 
@@ -82,7 +83,7 @@ class PlanetShadersDevice : public ::testing::Test {
         std::printf("worst difference: %.2f / 255\n", worst_ * 255.0f);
     }
 
-    // Assembles one section of resource 420 and creates its shader object.
+    // Assembles one section of the shader text and creates its shader object.
     void Program(const char* entry, const char* profile, IDirect3DVertexShader9** vs,
                  IDirect3DPixelShader9** ps) {
         const ShaderAssembly a =

@@ -1,7 +1,8 @@
 #include "planet/sky.h"
 
-#include "app/device.h"
+#include "core/device_objects.h"
 #include "gfx/texture.h"
+#include "planet/card_limits.h"
 #include "planet/planet_rules.h"
 
 CSky::CSky(HMODULE module) : module_(module != nullptr ? module : GetModuleHandleW(nullptr)) {}
@@ -14,17 +15,17 @@ void CSky::Load(int detail) {
     if (device == nullptr)
         return;
     Release();
-    CardLimits card = {false, 0, 0};
-    D3DCAPS9 caps = {};
-    if (SUCCEEDED(device->GetDeviceCaps(&caps))) {
-        card.capsRead = true;
-        card.maxTextureWidth = caps.MaxTextureWidth;
-    }
-    const MapSize size = SkyMapSize(detail, card);
+    const MapSize size = SkyMapSize(detail, ReadCardLimits(device));
     // One level: the sky is always seen at about the same scale.
-    if (FAILED(CreateTextureFromResource(device, module_, kSkyTextureId, size.width, size.height, 1,
-                                         0, D3DFMT_DXT5, D3DPOOL_MANAGED, kFilterTriangle,
-                                         kFilterTriangle, &texture)))
+    TextureOptions options;
+    options.width = size.width;
+    options.height = size.height;
+    options.mipLevels = 1;
+    options.format = D3DFMT_DXT5;  // the DXT1 panorama is re-encoded
+    options.pool = D3DPOOL_MANAGED;
+    options.filter = kFilterTriangle;
+    options.mipFilter = kFilterTriangle;
+    if (FAILED(CreateTextureFromResource(device, module_, kSkyTextureId, options, &texture)))
         texture = nullptr;
     if (FAILED(LoadMeshFromResource(device, module_, kSkyMeshId, D3DPOOL_MANAGED, &mesh)))
         mesh.reset();

@@ -10,7 +10,7 @@
 // Lifecycle: construct (both empty) -> Load(detail) once while the scene is assembled -> Draw
 // once per frame -> Release at scene teardown -> delete. Load reports nothing: what cannot be
 // made stays empty; with no mesh Draw sets its states but draws nothing. Draws through the
-// process-wide `device` (app/device.h). One thread, the device's.
+// process-wide `device` (core/device_objects.h). One thread, the device's.
 #pragma once
 
 #include <windows.h>
@@ -20,9 +20,10 @@
 #include <memory>
 
 #include "gfx/mesh.h"
+#include "resources/resource_ids.h"
 
-constexpr int kSkyTextureId = 400;
-constexpr int kSkyMeshId = 500;
+constexpr int kSkyTextureId = IDR_SKY_MAP;
+constexpr int kSkyMeshId = IDR_SKY_MESH;
 
 class CSky {
   public:

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/device.h"
+#include "core/device_objects.h"
 #include "app/direct3d_runtime.h"
 #include "app/orbsaver.h"
 #include "tests/d3d9_double.h"

@@ -7,15 +7,8 @@
 
 #include <cstdint>
 
+#include "core/view_frame.h"
 #include "gfx/math3d.h"
-
-// The camera frame the frame routine publishes every frame before the sun and flare are drawn.
-struct ViewFrame {
-    Vector3 eye;
-    Vector3 lookAt;
-    Vector3 back;  // unit vector from the look-at point toward the eye
-    Vector3 up;    // unbanked up, perpendicular to the view; its length is the view's horizontal part
-};
 
 // What the frame routine's show phase hands to the drawing phases: the flight's view direction
 // (unit) and up vector, the camera's distance from the planet's centre, and the camera's eye at

@@ -4,22 +4,24 @@
 #include <new>
 #include <utility>
 
-#include "app/device.h"
+#include "core/device_objects.h"
 #include "app/device_choice.h"
 #include "app/orbsaver.h"
 #include "flare/sun_flare.h"
 #include "gfx/release.h"
 #include "gfx/texture.h"
+#include "planet/camera.h"
 #include "planet/planet.h"
 #include "planet/sky.h"
+#include "resources/resource_ids.h"
 #include "scene/frame_math.h"
-#include "scene/scene_objects.h"
+#include "core/scene_objects.h"
 #include "scene/scene_transforms.h"
 
 namespace {
 
-constexpr int kSplashTextureId = 235;
-constexpr int kBarTextureId = 234;
+// The detail level handed to the sky and planet loaders.
+constexpr int sceneDetail = 3;
 
 // The camera before the first frame moves it.
 bool CreateSceneCamera() {
@@ -143,13 +145,16 @@ void OrbSaver::SetInitialStates() {
     SetTextureStageStateCached(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
 }
 
+// The splash picture and the bar strip at their own sizes with full chains, in video memory.
 bool OrbSaver::LoadLoadingPictures() {
+    TextureOptions options;
+    options.format = D3DFMT_A8R8G8B8;
+    options.pool = D3DPOOL_DEFAULT;
+    options.mipFilter = kFilterPoint;
     for (auto [id, texture] :
-         {std::pair<int, IDirect3DTexture9**>{kSplashTextureId, &splashTexture},
-          std::pair<int, IDirect3DTexture9**>{kBarTextureId, &barTexture}}) {
-        if (FAILED(CreateTextureFromResource(device, instance, id, kTextureDefault, kTextureDefault,
-                                             kTextureDefault, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                             kTextureDefault, kFilterPoint, texture)))
+         {std::pair<int, IDirect3DTexture9**>{IDR_SPLASH, &splashTexture},
+          std::pair<int, IDirect3DTexture9**>{IDR_LOADING_BAR, &barTexture}}) {
+        if (FAILED(CreateTextureFromResource(device, instance, id, options, texture)))
             return false;
     }
     return true;

@@ -11,15 +11,15 @@
 #include <new>
 #include <string>
 
-#include "app/device.h"
+#include "core/device_objects.h"
 #include "app/direct3d_runtime.h"
 #include "app/orbsaver.h"
-#include "app/random.h"
+#include "core/random.h"
 #include "flare/flare_table.h"
 #include "flare/sun_flare.h"
 #include "planet/planet.h"
 #include "planet/sky.h"
-#include "scene/scene_objects.h"
+#include "core/scene_objects.h"
 #include "tests/d3d9_double.h"
 #include "tests/program_runner.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iomanip>
 
-#include "app/random.h"
+#include "core/random.h"
 
 namespace {
 

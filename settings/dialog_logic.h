@@ -13,10 +13,12 @@
 
 #include <cstdint>
 
+#include "resources/resource_ids.h"
+
 // Template and bitmap resources.
-constexpr uint16_t kEnglishDialogTemplate = 101;
-constexpr uint16_t kRussianDialogTemplate = 323;
-constexpr uint16_t kDialogPictureBitmap = 110;
+constexpr uint16_t kEnglishDialogTemplate = IDD_SETTINGS_ENGLISH;
+constexpr uint16_t kRussianDialogTemplate = IDD_SETTINGS_RUSSIAN;
+constexpr uint16_t kDialogPictureBitmap = IDB_DIALOG_PICTURE;
 
 // Control ids shared by both templates.
 constexpr uint16_t kHomePageButton = 1000;

@@ -16,6 +16,7 @@
 
 #include "gfx/image.h"
 #include "gfx/xfile.h"
+#include "resources/resource_ids.h"
 #include "tests/d3dx_peer.h"
 #include "tests/peer_device.h"
 
@@ -145,23 +146,23 @@ TEST(AssetsInProgram, EveryResourceIsEmbedded) {
     program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"Quorvane.exe";
     HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr) << "cannot open Quorvane.exe";
-    std::vector<int> data = {410, 412, 400, 501, 500, 360, 361, 362, 363, 235, 234};
-    for (int id = 380; id <= 395; ++id) {
-        data.push_back(id);
-    }
-    for (int id : data) {
-        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RCDATA
-        EXPECT_NE(found, nullptr) << "RCDATA " << id;
+    // Each generated file under its id and type, from the list the resource script reads.
+    constexpr int kType_RCDATA = 10, kType_BITMAP = 2, kType_ICON = 14;  // ICON: the group
+    const struct {
+        int id, type;
+        const char* file;
+    } embedded[] = {
+#define ASSET(id, type, file, maker) {id, kType_##type, file},
+#include "resources/asset_files.inc"
+#undef ASSET
+    };
+    for (const auto& e : embedded) {
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(e.id), MAKEINTRESOURCEW(e.type));
+        EXPECT_NE(found, nullptr) << e.file << " as " << e.id;
         if (found != nullptr) {
-            EXPECT_GT(SizeofResource(module, found), 0u) << "RCDATA " << id;
+            EXPECT_GT(SizeofResource(module, found), 0u) << e.file;
         }
     }
-    for (int id : {247, 110}) {
-        EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2)), nullptr)
-            << "BITMAP " << id;
-    }
-    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14)), nullptr)
-        << "ICON group 101";
     FreeLibrary(module);
 }
 

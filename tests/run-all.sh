@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: native ctest, Windows ctest under Wine, then the end-to-end checks of whole
-# programs. Ends with one line "N passed, N failed" and exits non-zero when anything failed.
+# Runs every test: the formatting check, native ctest, Windows ctest under Wine, then the
+# end-to-end checks of whole programs. Ends with one line "N passed, N failed" and exits non-zero when anything failed.
 #
 #   tests/run-all.sh HOST_BUILD WIN_BUILD
 set -uo pipefail
@@ -33,6 +33,16 @@ count_ctest() {
     failed=$((failed + bad))
     echo "== $name: $line"
 }
+
+echo "== formatting"
+if "$root/tools/check-format.sh" >"$log_dir/format.log" 2>&1; then
+    echo "   pass  format"
+    passed=$((passed + 1))
+else
+    echo "   FAIL  format (log: out/test-logs/format.log)"
+    sed 's/^/      /' "$log_dir/format.log" | tail -n 30
+    failed=$((failed + 1))
+fi
 
 echo "== native tests"
 (cd "$host_build" && ctest -j "$jobs" --output-on-failure) 2>&1 | tee "$log_dir/native.log"

@@ -12,7 +12,7 @@ packages=(
     libbenchmark-dev libopenmpt-dev
     xvfb x11-utils xdotool imagemagick libgl1-mesa-dri ffmpeg
     nsis
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format-14
 )
 
 missing=()

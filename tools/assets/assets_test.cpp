@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "gfx/bmp.h"
@@ -207,6 +208,15 @@ TEST_F(GeneratedAssets, MapsContinueAcrossTheSeam) {
         // Column W-1 is the western neighbour of column 0: no larger step than anywhere else.
         EXPECT_LE(ColumnDifference(top, w - 1, 0), 2.0 * typical + 1.0);
     }
+}
+
+// The one list gives every file its own name and its own resource id.
+TEST(AssetTable, NamesAndIdsAreUnique) {
+    const std::vector<std::string> names = assets::AssetFileNames();
+    const std::vector<int> ids = assets::AssetResourceIds();
+    ASSERT_EQ(names.size(), ids.size());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size());
 }
 
 TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {

@@ -1,10 +1,11 @@
 #include "tools/assets/generator.h"
 
+#include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "gfx/xfile.h"
+#include "resources/resource_ids.h"
 #include "tools/assets/caption.h"
 #include "tools/assets/encode.h"
 #include "tools/assets/icon.h"
@@ -26,8 +27,6 @@ double SecondsSince(Clock::time_point start) {
 
 constexpr int kJpegQuality = 92;
 constexpr uint32_t kFlareSize = 128;
-// Resource ids of flare slots 0..15: 390-395 for the shapes, 380-389 for the starbursts.
-int FlareResourceId(int slot) { return slot < 6 ? 390 + slot : 380 + (slot - 6); }
 
 // The show's look in the three pictures: the planet off-centre, lit from the side.
 ViewSettings SplashView() {
@@ -64,19 +63,119 @@ ViewSettings IconView(uint32_t size) {
     return view;
 }
 
+// What the makers draw on: the planet's maps and the sky panorama, made once before any file,
+// and the caption font.
+struct AssetInputs {
+    PlanetMaps planet;
+    gfx::ImageLevel sky;
+    const CaptionFont* font;
+};
+
+using Maker = std::vector<uint8_t> (*)(const AssetInputs&);
+
+std::vector<uint8_t> MakePlanetColourFile(const AssetInputs& in) {
+    return EncodeDds(in.planet.color, gfx::PixelFormat::Bc3, gfx::kFullMipChain);
+}
+std::vector<uint8_t> MakePlanetNormalFile(const AssetInputs& in) {
+    return EncodeDds(in.planet.normal, gfx::PixelFormat::Bc1, gfx::kFullMipChain);
+}
+std::vector<uint8_t> MakeSkyFile(const AssetInputs& in) {
+    return EncodeDds(in.sky, gfx::PixelFormat::Bc1, 1);
+}
+std::vector<uint8_t> MakePlanetMeshFile(const AssetInputs&) {
+    return WriteXFile(MakeSphereMesh(1.0f), XFileEncoding::Compressed);
+}
+std::vector<uint8_t> MakeSkyMeshFile(const AssetInputs&) {
+    return WriteXFile(MakeSphereMesh(100.0f), XFileEncoding::Compressed);
+}
+std::vector<uint8_t> MakeHaloFile(const AssetInputs&) {
+    return EncodeDds(MakeHalo(256), gfx::PixelFormat::Bc3, gfx::kFullMipChain);
+}
+std::vector<uint8_t> MakeLongRaysFile(const AssetInputs&) {
+    return EncodeJpeg(MakeLongRays(512), kJpegQuality);
+}
+std::vector<uint8_t> MakeShortRaysFile(const AssetInputs&) {
+    return EncodeJpeg(MakeShortRays(256), kJpegQuality);
+}
+std::vector<uint8_t> MakeSunDiscFile(const AssetInputs&) {
+    return EncodeJpeg(MakeSunDisc(128), kJpegQuality);
+}
+template <int slot>
+std::vector<uint8_t> MakeFlareFile(const AssetInputs&) {
+    static_assert(slot >= 0 && slot < kFlareElementCount, "one of the sixteen texture slots");
+    return EncodeBmp8(MakeFlareElement(slot, kFlareSize));
+}
+std::vector<uint8_t> MakeSplashFile(const AssetInputs& in) {
+    gfx::ImageLevel splash = RenderPlanetView(in.planet, in.sky, SplashView());
+    const std::string caption = "Loading...";
+    const float size = 30.0f;
+    const uint8_t white[3] = {236, 232, 224};
+    const float x = (splash.width - in.font->Measure(caption, size)) * 0.5f;
+    in.font->Draw(splash, caption, size, x, splash.height - 44.0f, white, true);
+    return EncodeJpeg(splash, kJpegQuality);
+}
+std::vector<uint8_t> MakeLoadingBarFile(const AssetInputs&) {
+    return EncodeJpeg(MakeLoadingBar(256, 16), kJpegQuality);
+}
+std::vector<uint8_t> MakePreviewFile(const AssetInputs& in) {
+    return EncodeBmp8(RenderPlanetView(in.planet, in.sky, PictureView(152, 112)));
+}
+std::vector<uint8_t> MakeDialogPictureFile(const AssetInputs& in) {
+    return EncodeBmp8(RenderPlanetView(in.planet, in.sky, PictureView(240, 170)));
+}
+std::vector<uint8_t> MakeIconFileBytes(const AssetInputs& in) {
+    return MakeIconFile(
+        [&](uint32_t size) { return RenderPlanetView(in.planet, in.sky, IconView(size)); });
+}
+
+// Every generated file: its name, its resource id and its maker, from the one list the resource
+// script reads too.
+struct AssetSpec {
+    const char* file;
+    int id;
+    Maker make;
+};
+
+constexpr AssetSpec kAssets[] = {
+#define ASSET(id, type, file, maker) {file, id, maker},
+#include "resources/asset_files.inc"
+#undef ASSET
+};
+constexpr size_t kAssetCount = sizeof kAssets / sizeof kAssets[0];
+
+// Up to three makers at once, in table order: the three large block encodings, first in the
+// table, are single-threaded and run side by side; the ray-cast pictures share out their rows
+// internally. Each maker writes only its own file, so the output never depends on the order in
+// which they finish.
+void RunMakers(const AssetInputs& inputs, std::vector<GeneratedFile>& files) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k = next++; k < kAssetCount; k = next++) {
+            const Clock::time_point start = Clock::now();
+            files[k].bytes = kAssets[k].make(inputs);
+            files[k].seconds += SecondsSince(start);
+        }
+    };
+    std::thread second(work), third(work);
+    work();
+    second.join();
+    third.join();
+}
+
 }  // namespace
 
 std::vector<std::string> AssetFileNames() {
-    std::vector<std::string> names = {"planet_color.dds", "planet_normal.dds", "sky.dds",
-                                      "planet.x",         "sky.x",             "halo.dds",
-                                      "rays_long.jpg",    "rays_short.jpg",    "sun.jpg"};
-    for (int slot = 0; slot < kFlareElementCount; ++slot) {
-        names.push_back("flare_" + std::to_string(FlareResourceId(slot)) + ".bmp");
-    }
-    for (const char* name : {"splash.jpg", "bar.jpg", "preview.bmp", "dialog.bmp", "quorvane.ico"}) {
-        names.push_back(name);
-    }
+    std::vector<std::string> names;
+    for (const AssetSpec& asset : kAssets)
+        names.push_back(asset.file);
     return names;
+}
+
+std::vector<int> AssetResourceIds() {
+    std::vector<int> ids;
+    for (const AssetSpec& asset : kAssets)
+        ids.push_back(asset.id);
+    return ids;
 }
 
 bool GenerateAssets(const GeneratorOptions& options, std::vector<GeneratedFile>& files,
@@ -87,63 +186,26 @@ bool GenerateAssets(const GeneratorOptions& options, std::vector<GeneratedFile>&
                 " (package fonts-dejavu-core)";
         return false;
     }
-    std::vector<std::string> names = AssetFileNames();
-    files.assign(names.size(), GeneratedFile{});
-    for (size_t k = 0; k < names.size(); ++k) {
-        files[k].name = names[k];
-    }
-    auto make = [&](size_t index, const std::function<std::vector<uint8_t>()>& work) {
-        Clock::time_point start = Clock::now();
-        files[index].bytes = work();
-        files[index].seconds += SecondsSince(start);
-    };
+    files.assign(kAssetCount, GeneratedFile{});
+    for (size_t k = 0; k < kAssetCount; ++k)
+        files[k].name = kAssets[k].file;
 
-    // The maps first: everything drawn of the planet comes from them.
+    // The maps first: everything drawn of the planet comes from them. Their time is shared out
+    // to the files made from them.
     Clock::time_point start = Clock::now();
-    const PlanetMaps planet = MakePlanetMaps(options.mapWidth, options.mapHeight);
-    files[0].seconds = files[1].seconds = SecondsSince(start) / 2;
+    AssetInputs inputs{MakePlanetMaps(options.mapWidth, options.mapHeight), {}, &font};
+    const double planetSeconds = SecondsSince(start);
     start = Clock::now();
-    const gfx::ImageLevel sky = MakeSkyMap(options.mapWidth, options.mapHeight);
-    files[2].seconds = SecondsSince(start);
+    inputs.sky = MakeSkyMap(options.mapWidth, options.mapHeight);
+    const double skySeconds = SecondsSince(start);
+    for (size_t k = 0; k < kAssetCount; ++k) {
+        if (kAssets[k].id == IDR_PLANET_COLOUR_MAP || kAssets[k].id == IDR_PLANET_NORMAL_MAP)
+            files[k].seconds = planetSeconds / 2;
+        else if (kAssets[k].id == IDR_SKY_MAP)
+            files[k].seconds = skySeconds;
+    }
 
-    // The three block encodings are independent single-threaded jobs: run them side by side.
-    {
-        std::thread color([&] {
-            make(0, [&] { return EncodeDds(planet.color, gfx::PixelFormat::Bc3, gfx::kFullMipChain); });
-        });
-        std::thread normal([&] {
-            make(1, [&] { return EncodeDds(planet.normal, gfx::PixelFormat::Bc1, gfx::kFullMipChain); });
-        });
-        make(2, [&] { return EncodeDds(sky, gfx::PixelFormat::Bc1, 1); });
-        color.join();
-        normal.join();
-    }
-    make(3, [] { return WriteXFile(MakeSphereMesh(1.0f), XFileEncoding::Compressed); });
-    make(4, [] { return WriteXFile(MakeSphereMesh(100.0f), XFileEncoding::Compressed); });
-    make(5, [] { return EncodeDds(MakeHalo(256), gfx::PixelFormat::Bc3, gfx::kFullMipChain); });
-    make(6, [] { return EncodeJpeg(MakeLongRays(512), kJpegQuality); });
-    make(7, [] { return EncodeJpeg(MakeShortRays(256), kJpegQuality); });
-    make(8, [] { return EncodeJpeg(MakeSunDisc(128), kJpegQuality); });
-    for (int slot = 0; slot < kFlareElementCount; ++slot) {
-        make(9 + slot, [slot] { return EncodeBmp8(MakeFlareElement(slot, kFlareSize)); });
-    }
-    size_t next = 9 + kFlareElementCount;
-    make(next, [&] {
-        gfx::ImageLevel splash = RenderPlanetView(planet, sky, SplashView());
-        const std::string caption = "Loading...";
-        const float size = 30.0f;
-        const uint8_t white[3] = {236, 232, 224};
-        float x = (splash.width - font.Measure(caption, size)) * 0.5f;
-        font.Draw(splash, caption, size, x, splash.height - 44.0f, white, true);
-        return EncodeJpeg(splash, kJpegQuality);
-    });
-    make(next + 1, [] { return EncodeJpeg(MakeLoadingBar(256, 16), kJpegQuality); });
-    make(next + 2, [&] { return EncodeBmp8(RenderPlanetView(planet, sky, PictureView(152, 112))); });
-    make(next + 3, [&] { return EncodeBmp8(RenderPlanetView(planet, sky, PictureView(240, 170))); });
-    make(next + 4, [&] {
-        return MakeIconFile(
-            [&](uint32_t size) { return RenderPlanetView(planet, sky, IconView(size)); });
-    });
+    RunMakers(inputs, files);
     for (const GeneratedFile& file : files) {
         if (file.bytes.empty()) {
             error = "could not encode " + file.name;

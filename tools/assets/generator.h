@@ -1,21 +1,19 @@
 // The asset generator: makes every picture and mesh the programs carry, as file bytes with fixed
 // names, from fixed seeds.
 //
-// What is made (name: resource id, form):
-//   planet_color.dds  410  colour map, DXT5, full mip chain     (map size, 4096 x 2048 normally)
-//   planet_normal.dds 412  normal map, DXT1, full mip chain     (map size)
-//   sky.dds           400  star panorama, DXT1, one level       (map size)
-//   planet.x          501  sphere of radius 1, MSZIP-compressed .x
-//   sky.x             500  sphere of radius 100, MSZIP-compressed .x
-//   halo.dds          360  DXT5, full mip chain, 256 x 256
-//   rays_long.jpg     361  512 x 512;   rays_short.jpg 362  256 x 256;   sun.jpg 363  128 x 128
-//   flare_390.bmp .. flare_395.bmp  flare slots 0-5;  flare_380.bmp .. flare_389.bmp  slots 6-15
-//                          8-bit paletted, 128 x 128
-//   splash.jpg        235  512 x 512, the planet with the caption "Loading..."
-//   bar.jpg           234  256 x 16, six loading segments
-//   preview.bmp       247 (main), 246 (stub)  152 x 112, 8-bit paletted
-//   dialog.bmp        110  240 x 170, 8-bit paletted
-//   quorvane.ico      101  16, 32, 48 and 256 pixel images
+// What is made, in order, with each file's resource id and maker: resources/asset_files.inc.
+//   planet_color.dds   colour map, DXT5, full mip chain     (map size, 4096 x 2048 normally)
+//   planet_normal.dds  normal map, DXT1, full mip chain     (map size)
+//   sky.dds            star panorama, DXT1, one level       (map size)
+//   planet.x, sky.x    spheres of radius 1 and 100, MSZIP-compressed .x
+//   halo.dds           DXT5, full mip chain, 256 x 256
+//   rays_long.jpg 512 x 512, rays_short.jpg 256 x 256, sun.jpg 128 x 128
+//   flare_380.bmp .. flare_395.bmp  the sixteen flare elements, 8-bit paletted, 128 x 128
+//   splash.jpg         512 x 512, the planet with the caption "Loading..."
+//   bar.jpg            256 x 16, six loading segments
+//   preview.bmp        152 x 112, 8-bit paletted (both programs' preview picture)
+//   dialog.bmp         240 x 170, 8-bit paletted
+//   quorvane.ico       16, 32, 48 and 256 pixel images
 //
 // Lifecycle: GenerateAssets runs everything and returns the files in the order above; it uses
 // several threads internally but its output never depends on them. `mapWidth` x `mapHeight`
@@ -45,7 +43,8 @@ struct GeneratorOptions {
 bool GenerateAssets(const GeneratorOptions& options, std::vector<GeneratedFile>& files,
                     std::string& error);
 
-// Names of every file GenerateAssets makes, in its order.
+// Names of every file GenerateAssets makes, in its order, and their resource ids.
 std::vector<std::string> AssetFileNames();
+std::vector<int> AssetResourceIds();
 
 }  // namespace assets

@@ -1,4 +1,4 @@
-#include "scene/scene_objects.h"
+#include "core/scene_objects.h"
 
 CCamera* camera = nullptr;
 IDirect3DVertexBuffer9* quadBuffer = nullptr;

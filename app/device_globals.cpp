@@ -1,7 +1,0 @@
-// The process-wide device objects (app/device.h), apart from the code that makes them so that
-// drawing code and its tests can link against the names alone.
-#include "app/device.h"
-
-IDirect3D9* direct3D = nullptr;
-IDirect3DDevice9* device = nullptr;
-MatrixStack* matrixStack = nullptr;

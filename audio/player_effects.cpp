@@ -1,0 +1,390 @@
+// The effect column and FastTracker 2's volume column: what each command does on the row's first
+// tick and on the ticks after, with the effect memories of both trackers.
+#include "audio/player_state.h"
+
+#include <algorithm>
+
+#include "audio/tables.h"
+
+namespace audio {
+
+void PlayerState::VolumeSlide(Channel& c, uint8_t param) {
+    if (param >> 4)
+        c.volume = std::min(64, c.volume + (param >> 4));
+    else
+        c.volume = std::max(0, c.volume - (param & 0xF));
+}
+
+void PlayerState::TonePorta(Channel& c) {
+    if (c.targetPeriod == 0 || c.period == 0)
+        return;
+    const int speed = c.tonePortaSpeed * 4;
+    if (c.period < c.targetPeriod)
+        c.period = std::min(c.period + speed, c.targetPeriod);
+    else if (c.period > c.targetPeriod)
+        c.period = std::max(c.period - speed, c.targetPeriod);
+}
+
+void PlayerState::Vibrato(Channel& c) {
+    c.periodDelta = WaveformValue(c.vibratoWave, c.vibratoPos) * c.vibratoDepth / 32;
+    c.vibratoPos = (c.vibratoPos + c.vibratoSpeed) & 63;
+}
+
+void PlayerState::Tremolo(Channel& c) {
+    c.volumeDelta = WaveformValue(c.tremoloWave, c.tremoloPos) * c.tremoloDepth / 64;
+    c.tremoloPos = (c.tremoloPos + c.tremoloSpeed) & 63;
+}
+
+void PlayerState::MultiRetrig(int index) {
+    Channel& c = ch[index];
+    const int ticks = c.retrigTicks;
+    if (ticks == 0 || ++c.retrigCounter < ticks)
+        return;
+    c.retrigCounter = 0;
+    static const int8_t kAdd[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    int v = c.volume + kAdd[c.retrigVolume];
+    if (c.retrigVolume == 6)
+        v = v * 2 / 3;
+    if (c.retrigVolume == 7)
+        v = v / 2;
+    if (c.retrigVolume == 14)
+        v = v * 3 / 2;
+    if (c.retrigVolume == 15)
+        v = v * 2;
+    c.volume = Clamp(v, 0, 64);
+    Trigger(index, 0);
+}
+
+void PlayerState::Tremor(Channel& c) {
+    const int on = (c.tremorParam >> 4) + 1;
+    const int off = (c.tremorParam & 0xF) + 1;
+    c.tremorMute = c.tremorCounter >= on;
+    c.tremorCounter = (c.tremorCounter + 1) % (on + off);
+}
+
+void PlayerState::PatternLoop(Channel& c, int x) {
+    if (x == 0) {
+        c.loopRow = row;
+        return;
+    }
+    if (c.loopCount == 0)
+        c.loopCount = x;
+    else if (--c.loopCount == 0)
+        return;
+    loopJumpRow = c.loopRow;
+    if (xm)
+        carryRow = c.loopRow;
+    // The rows of the loop are played again on purpose: they must not count as a song loop.
+    for (int r = c.loopRow; r <= row && r < kMaxRows; ++r)
+        visited[static_cast<size_t>(order) * kMaxRows + r] = 0;
+}
+
+void PlayerState::SetSpeedTempo(uint8_t param) {
+    if (param == 0) {
+        if (!xm)
+            songStop = true;  // ProTracker: the song stops here
+    } else if (param < 0x20) {
+        speed = param;
+    } else {
+        tempo = param;
+    }
+}
+
+void PlayerState::ExtendedTick0(int index, uint8_t param) {
+    Channel& c = ch[index];
+    const int x = param & 0xF;
+    switch (param >> 4) {
+        case 0x1:
+            if (xm && x)
+                c.finePortaUp = static_cast<uint8_t>(x);
+            SlidePeriod(c, -4 * (xm ? c.finePortaUp : x));
+            break;
+        case 0x2:
+            if (xm && x)
+                c.finePortaDown = static_cast<uint8_t>(x);
+            SlidePeriod(c, 4 * (xm ? c.finePortaDown : x));
+            break;
+        case 0x3:
+            c.glissando = x != 0;
+            break;
+        case 0x4:
+            c.vibratoWave = x;
+            break;
+        case 0x5:
+            if (c.cell.note == 0)
+                c.finetune = (x ^ 8) * 16 - 128;
+            break;
+        case 0x6:
+            PatternLoop(c, x);
+            break;
+        case 0x7:
+            c.tremoloWave = x;
+            break;
+        case 0x8:
+            c.panning = x * 17;
+            break;
+        case 0xA:
+            if (xm && x)
+                c.fineVolumeUp = static_cast<uint8_t>(x);
+            c.volume = std::min(64, c.volume + (xm ? c.fineVolumeUp : x));
+            break;
+        case 0xB:
+            if (xm && x)
+                c.fineVolumeDown = static_cast<uint8_t>(x);
+            c.volume = std::max(0, c.volume - (xm ? c.fineVolumeDown : x));
+            break;
+        case 0xC:
+            if (x == 0)
+                c.volume = 0;
+            break;
+        case 0xE:
+            // Both trackers let each EEx on the row overwrite the last: the rightmost wins.
+            patternDelay = x;
+            break;
+        default:
+            break;
+    }
+}
+
+void PlayerState::EffectTick0(int index) {
+    Channel& c = ch[index];
+    const uint8_t p = c.cell.param;
+    switch (c.cell.effect) {
+        case kPortaUp:
+            if (p)
+                c.portaUp = p;
+            break;
+        case kPortaDown:
+            if (p)
+                c.portaDown = p;
+            break;
+        case kTonePorta:
+            if (p)
+                c.tonePortaSpeed = p;
+            break;
+        case kVibrato:
+            if (p >> 4)
+                c.vibratoSpeed = p >> 4;
+            if (p & 0xF)
+                c.vibratoDepth = p & 0xF;
+            break;
+        case kTremolo:
+            if (p >> 4)
+                c.tremoloSpeed = p >> 4;
+            if (p & 0xF)
+                c.tremoloDepth = p & 0xF;
+            break;
+        case kTonePortaVolSlide:
+        case kVibratoVolSlide:
+        case kVolumeSlide:
+            if (p)
+                c.volumeSlide = p;
+            break;
+        case kPanning:
+            c.panning = p;
+            break;
+        case kPositionJump:
+            jumpOrder = p;
+            jumpPending = true;
+            break;
+        case kSetVolume:
+            c.volume = std::min<int>(p, 64);
+            break;
+        case kPatternBreak:
+            if (breakRow < 0)
+                breakRow = (p >> 4) * 10 + (p & 0xF);  // the first D wins
+            jumpPending = true;
+            break;
+        case kExtended:
+            ExtendedTick0(index, p);
+            break;
+        case kSpeedTempo:
+            SetSpeedTempo(p);
+            break;
+        case kGlobalVolume:
+            if (xm)
+                globalVolume = std::min<int>(p, 64);
+            break;
+        case kGlobalVolumeSlide:
+            if (p)
+                c.globalSlide = p;
+            break;
+        case kKeyOff:
+            if (p == 0)
+                KeyOff(c);
+            break;
+        case kEnvelopePosition:
+            c.volumeEnvTick = p;
+            if (c.instrument && c.instrument->volumeEnvelope.sustain)
+                c.panningEnvTick = p;
+            break;
+        case kPanningSlide:
+            if (p)
+                c.panningSlide = p;
+            break;
+        case kMultiRetrig:
+            if (p >> 4)
+                c.retrigVolume = p >> 4;
+            if (p & 0xF)
+                c.retrigTicks = p & 0xF;
+            break;
+        case kTremor:
+            if (p)
+                c.tremorParam = p;
+            break;
+        case kExtraFine: {
+            const int x = p & 0xF;
+            if ((p >> 4) == 1) {
+                if (x)
+                    c.extraFineUp = static_cast<uint8_t>(x);
+                SlidePeriod(c, -c.extraFineUp);
+            } else if ((p >> 4) == 2) {
+                if (x)
+                    c.extraFineDown = static_cast<uint8_t>(x);
+                SlidePeriod(c, c.extraFineDown);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void PlayerState::VolumeColumnTick0(Channel& c) {
+    const int v = c.cell.volume;
+    const int x = v & 0xF;
+    if (v >= 0x10 && v <= 0x50) {
+        c.volume = v - 0x10;
+        return;
+    }
+    switch (v >> 4) {
+        case 0x8:
+            c.volume = std::max(0, c.volume - x);
+            break;
+        case 0x9:
+            c.volume = std::min(64, c.volume + x);
+            break;
+        case 0xA:
+            c.vibratoSpeed = static_cast<uint8_t>(x);
+            break;
+        case 0xB:
+            if (x)
+                c.vibratoDepth = static_cast<uint8_t>(x);
+            break;
+        case 0xC:
+            c.panning = x * 17;
+            break;
+        case 0xF:
+            if (x)
+                c.tonePortaSpeed = static_cast<uint8_t>(x << 4);
+            break;
+        default:
+            break;
+    }
+}
+
+void PlayerState::VolumeColumnTick(Channel& c) {
+    const int x = c.cell.volume & 0xF;
+    switch (c.cell.volume >> 4) {
+        case 0x6:
+            c.volume = std::max(0, c.volume - x);
+            break;
+        case 0x7:
+            c.volume = std::min(64, c.volume + x);
+            break;
+        case 0xB:
+            Vibrato(c);
+            break;
+        case 0xD:
+            c.panning = std::max(0, c.panning - x);
+            break;
+        case 0xE:
+            c.panning = std::min(255, c.panning + x);
+            break;
+        case 0xF:
+            TonePorta(c);
+            break;
+        default:
+            break;
+    }
+}
+
+void PlayerState::EffectTick(int index) {
+    Channel& c = ch[index];
+    const uint8_t p = c.cell.param;
+    if (xm)
+        VolumeColumnTick(c);
+    switch (c.cell.effect) {
+        case kArpeggio:
+            if (p) {
+                const int phase = tick % 3;
+                c.arpeggio = phase == 0 ? 0 : (phase == 1 ? p >> 4 : p & 0xF);
+            }
+            break;
+        case kPortaUp:
+            SlidePeriod(c, -4 * (xm ? c.portaUp : p));
+            break;
+        case kPortaDown:
+            SlidePeriod(c, 4 * (xm ? c.portaDown : p));
+            break;
+        case kTonePorta:
+            TonePorta(c);
+            break;
+        case kVibrato:
+            Vibrato(c);
+            break;
+        case kTonePortaVolSlide:
+            TonePorta(c);
+            VolumeSlide(c, xm ? c.volumeSlide : p);
+            break;
+        case kVibratoVolSlide:
+            Vibrato(c);
+            VolumeSlide(c, xm ? c.volumeSlide : p);
+            break;
+        case kTremolo:
+            Tremolo(c);
+            break;
+        case kVolumeSlide:
+            VolumeSlide(c, xm ? c.volumeSlide : p);
+            break;
+        case kExtended: {
+            const int x = p & 0xF;
+            if ((p >> 4) == 0x9 && x && tick > 0 && tick % x == 0)
+                Trigger(index, 0);
+            if ((p >> 4) == 0xC && tick == x)
+                c.volume = 0;
+            break;
+        }
+        case kGlobalVolumeSlide:
+            if (c.globalSlide >> 4)
+                globalVolume = std::min(64, globalVolume + (c.globalSlide >> 4));
+            else
+                globalVolume = std::max(0, globalVolume - (c.globalSlide & 0xF));
+            break;
+        case kKeyOff:
+            if (tick == p)
+                KeyOff(c);
+            break;
+        case kPanningSlide:
+            if (c.panningSlide >> 4)
+                c.panning = std::min(255, c.panning + (c.panningSlide >> 4));
+            else
+                c.panning = std::max(0, c.panning - (c.panningSlide & 0xF));
+            break;
+        case kMultiRetrig:
+            MultiRetrig(index);
+            break;
+        case kTremor:
+            Tremor(c);
+            break;
+        default:
+            break;
+    }
+}
+
+bool PlayerState::KeepsVibrato(const Cell& cell) const {
+    return cell.effect == kVibrato || cell.effect == kVibratoVolSlide ||
+           (xm && (cell.volume >> 4) == 0xB);
+}
+
+}  // namespace audio

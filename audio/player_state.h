@@ -1,0 +1,185 @@
+// The player's inner state and its parts, shared by the files that make up the sequencer: song
+// flow (audio/player_flow.cpp), effects and the volume column (audio/player_effects.cpp),
+// envelopes and auto-vibrato (audio/player_envelopes.cpp), and notes, voices, mixing and the
+// public interface (audio/player.cpp). Internal to the player; nothing outside audio/ includes it.
+//
+// Units as in audio/tables.h and audio/mixer.h: periods in the module's own scale (Amiga periods x
+// 4, or FastTracker 2's linear periods), volumes 0..64, panning 0..255, envelope values 0..64,
+// fadeout 0..65536. One PlayerState per Player, used from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/module.h"
+#include "audio/player.h"
+
+namespace audio {
+
+constexpr int kBlockFrames = 512;
+constexpr int kGhostVoices = kMaxChannels;  // voices fading out after a note was replaced
+
+enum Effect : uint8_t {
+    kArpeggio = 0x0,
+    kPortaUp = 0x1,
+    kPortaDown = 0x2,
+    kTonePorta = 0x3,
+    kVibrato = 0x4,
+    kTonePortaVolSlide = 0x5,
+    kVibratoVolSlide = 0x6,
+    kTremolo = 0x7,
+    kPanning = 0x8,
+    kSampleOffset = 0x9,
+    kVolumeSlide = 0xA,
+    kPositionJump = 0xB,
+    kSetVolume = 0xC,
+    kPatternBreak = 0xD,
+    kExtended = 0xE,
+    kSpeedTempo = 0xF,
+    kGlobalVolume = 16,
+    kGlobalVolumeSlide = 17,
+    kKeyOff = 20,
+    kEnvelopePosition = 21,
+    kPanningSlide = 25,
+    kMultiRetrig = 27,
+    kTremor = 29,
+    kExtraFine = 33,
+};
+
+struct Channel {
+    Cell cell;
+    const Instrument* instrument = nullptr;
+    int instrumentNumber = 0;
+    const Sample* sample = nullptr;
+    int note = 0;  // with relative note
+    int finetune = 0;
+    int32_t period = 0;
+    int32_t targetPeriod = 0;
+    int32_t periodDelta = 0;  // vibrato
+    int32_t outputPeriod = 0;
+    int arpeggio = 0;  // semitones this tick
+    int volume = 0;
+    int volumeDelta = 0;  // tremolo
+    bool tremorMute = false;
+    int outputVolume = 0;
+    int panning = 128;
+
+    // Effect memories (FastTracker 2 keeps one per command; ProTracker only a few).
+    uint8_t portaUp = 0, portaDown = 0, tonePortaSpeed = 0;
+    uint8_t vibratoSpeed = 0, vibratoDepth = 0, tremoloSpeed = 0, tremoloDepth = 0;
+    uint8_t volumeSlide = 0, finePortaUp = 0, finePortaDown = 0, extraFineUp = 0, extraFineDown = 0;
+    uint8_t fineVolumeUp = 0, fineVolumeDown = 0, globalSlide = 0, panningSlide = 0;
+    uint8_t retrigVolume = 0, retrigTicks = 0, tremorParam = 0, sampleOffset = 0;
+
+    int vibratoPos = 0, vibratoWave = 0, tremoloPos = 0, tremoloWave = 0;
+    bool glissando = false;  // E3x: tone portamento sounds in semitone steps
+    int loopRow = 0, loopCount = 0;
+    int retrigCounter = 0, tremorCounter = 0;
+    int delayTick = -1;  // EDx: the tick the row's note starts on, -1 = none
+
+    bool keyOn = true;
+    int volumeEnvTick = 0, panningEnvTick = 0;
+    int envelopeVolume = 64, envelopePanning = 32;
+    int fadeout = 65536;
+    int autoVibratoPos = 0, autoVibratoAmp = 0;
+};
+
+inline int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// All of the player; Player::State (private in the public header) is a thin name for it, so the
+// debug view can reach it without a friend declaration in the public API.
+struct PlayerState {
+    const Module& module;
+    PlayerOptions options;
+    bool xm;
+    int channels;
+
+    int speed, tempo, globalVolume;
+    int order = 0, row = 0, tick = 0;
+    int patternDelay = 0;       // rows still to repeat
+    bool repeatingRow = false;  // inside a pattern delay: no new notes
+    int jumpOrder = -1;         // Bxx
+    int breakRow = -1;          // Dxx (the first on the row)
+    bool jumpPending = false;
+    int loopJumpRow = -1;   // E6x jumping back
+    int carryRow = 0;       // XM: where the next pattern starts after an E6x loop
+    bool songStop = false;  // MOD F00
+
+    uint32_t tickFramesLeft = 0;
+    bool tickStarted = false;
+    uint64_t framesRendered = 0;
+    bool firstLoopKnown = false;
+    uint64_t framesToFirstLoop = 0;
+    bool ended = false;
+
+    float masterGain;
+    int32_t rampFrames;
+    int nextGhost = 0;
+
+    std::vector<uint8_t> visited;  // orders.size() * kMaxRows
+    Channel ch[kMaxChannels];
+    Voice voices[kMaxChannels + kGhostVoices];
+    float mix[kBlockFrames * 2];
+
+    PlayerState(const Module& m, const PlayerOptions& o);
+
+    // ---- song flow and the end of the song (audio/player_flow.cpp) ------------------------------
+    const Pattern* PatternAt(int orderIndex) const;
+    int RowsAt(int orderIndex) const;
+    void SongLooped();
+    void EnterRow(int newOrder, int newRow);
+    int WrapOrder(int o) const;
+    void NextRow();
+    void AdvanceTick();
+    void StartRow();
+    void ProcessTick();
+
+    // ---- effects and the volume column (audio/player_effects.cpp) -------------------------------
+    void VolumeSlide(Channel& c, uint8_t param);
+    void TonePorta(Channel& c);
+    void Vibrato(Channel& c);
+    void Tremolo(Channel& c);
+    void MultiRetrig(int index);
+    void Tremor(Channel& c);
+    void PatternLoop(Channel& c, int x);
+    void SetSpeedTempo(uint8_t param);
+    void ExtendedTick0(int index, uint8_t param);
+    void EffectTick0(int index);
+    void VolumeColumnTick0(Channel& c);
+    void VolumeColumnTick(Channel& c);
+    // Effects that act on the ticks after the first (and on every tick of a delayed row).
+    void EffectTick(int index);
+    bool KeepsVibrato(const Cell& cell) const;
+
+    // ---- envelopes, fadeout and auto-vibrato (audio/player_envelopes.cpp) -----------------------
+    void UpdateInstrument(Channel& c);
+
+    // ---- pitch, notes, voices and mixing (audio/player.cpp) -------------------------------------
+    bool Linear() const { return xm && module.linearFrequencies; }
+    int32_t PeriodOf(int note, int finetune) const;
+    // Amiga arpeggio steps along the period table from the note nearest the current period, as
+    // ProTracker does, so the chord stays in tune even after a slide.
+    int32_t ArpeggioPeriod(const Channel& c) const;
+    // Glissando: the semitone nearest to the sliding period (same finetune).
+    int32_t NearestNotePeriod(const Channel& c) const;
+    int32_t MinPeriod() const { return xm ? 1 : 113 * 4; }
+    int32_t MaxPeriod() const { return xm ? 32000 : 856 * 4; }
+    void SlidePeriod(Channel& c, int amount);
+    // With ramping, the old note fades out on a spare voice while the new one starts.
+    void ReleaseToGhost(int index);
+    void Trigger(int index, int64_t offset);
+    void StopVoice(int index);
+    const Sample* SampleFor(const Instrument* ins, int note) const;
+    void KeyOff(Channel& c);
+    void ResetInstrumentState(Channel& c);
+    bool IsTonePorta(const Cell& cell) const;
+    void NoteCell(int index);
+    void UpdateVoice(int index);
+    void MixBlock(int16_t* out, int frames);
+    size_t Render(int16_t* out, size_t frames);
+};
+
+}  // namespace audio
