@@ -88,5 +88,9 @@ ParsedCommandLine Parse(const Char* text) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLineText(const char* text) { return Parse(text); }
-ParsedCommandLine ParseCommandLineText(const wchar_t* text) { return Parse(text); }
+ParsedCommandLine ParseCommandLineText(const char* text) {
+    return Parse(text);
+}
+ParsedCommandLine ParseCommandLineText(const wchar_t* text) {
+    return Parse(text);
+}

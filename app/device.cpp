@@ -61,8 +61,7 @@ UINT DesktopRefreshRate(UINT width, UINT height) {
     const UINT count = direct3D->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
     for (UINT i = 0; i < count; ++i) {
         D3DDISPLAYMODE mode = {};
-        if (SUCCEEDED(
-                direct3D->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode)))
+        if (SUCCEEDED(direct3D->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode)))
             modes.push_back(DisplayModeInfo{mode.Width, mode.Height, mode.RefreshRate});
     }
     const DisplayModeInfo current{desktop.Width, desktop.Height, desktop.RefreshRate};
@@ -90,8 +89,8 @@ bool OrbSaver::CreateDevice() {
         const auto type = static_cast<D3DMULTISAMPLE_TYPE>(count);
         return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
                    D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kBackBufferFormat, FALSE, type, nullptr)) &&
-               SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
-                   D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kDepthFormat, FALSE, type, nullptr));
+               SUCCEEDED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
+                                                              kDepthFormat, FALSE, type, nullptr));
     });
     D3DPRESENT_PARAMETERS parameters =
         FullScreenParameters(mainWindow, width, height, static_cast<D3DMULTISAMPLE_TYPE>(samples));

@@ -41,7 +41,7 @@ D3d9DoubleConfig WorkingCard() {
 
 // Stores "UseFSAA" for the test and puts back what was there.
 class AntialiasingSetting {
-public:
+  public:
     explicit AntialiasingSetting(int value)
         : had_(GetSettingString(kSettingsSection, kSettingUseFsaa, old_, sizeof old_)) {
         SetSettingInt(kSettingsSection, kSettingUseFsaa, value);
@@ -54,13 +54,13 @@ public:
         }
     }
 
-private:
+  private:
     char old_[kSettingTextSize] = {};
     bool had_;
 };
 
 class DeviceCreation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         runtimeConfig = WorkingCard();
         runtimeAvailable = true;
@@ -169,8 +169,8 @@ TEST_F(DeviceCreation, RuntimeAnswersThatChangeTheWay) {
     } cases[] = {
         {"capability read fails: no shader check", D3DERR_INVALIDCALL, D3D_OK, D3D_OK, true,
          kStartOk, "caps;mode;modes;create hw;"},
-        {"hardware vertex processing refused", D3D_OK, D3DERR_NOTAVAILABLE, D3D_OK, true,
-         kStartOk, "caps;mode;modes;create hw;create sw;"},
+        {"hardware vertex processing refused", D3D_OK, D3DERR_NOTAVAILABLE, D3D_OK, true, kStartOk,
+         "caps;mode;modes;create hw;create sw;"},
         {"both refused", D3D_OK, D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY, false,
          kStartNoDevice, "caps;mode;modes;create hw;create sw;"},
     };

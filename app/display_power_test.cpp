@@ -16,13 +16,10 @@ TEST(DisplayPower, OffStopsDrawingAndOnOrDimmedBringsItBackOnce) {
     } steps[] = {
         {1, DisplayChange::None, true},  // the report that comes with the registration
         {2, DisplayChange::None, true},  // dimmed is still visible
-        {0, DisplayChange::WentOff, false},
-        {0, DisplayChange::None, false},
+        {0, DisplayChange::WentOff, false}, {0, DisplayChange::None, false},
         {7, DisplayChange::None, false},  // unknown: no change
-        {2, DisplayChange::CameBack, true},
-        {0, DisplayChange::WentOff, false},
-        {1, DisplayChange::CameBack, true},
-        {0xFFFFFFFF, DisplayChange::None, true},
+        {2, DisplayChange::CameBack, true}, {0, DisplayChange::WentOff, false},
+        {1, DisplayChange::CameBack, true}, {0xFFFFFFFF, DisplayChange::None, true},
     };
     for (const auto& s : steps) {
         EXPECT_EQ(power.Report(s.state), s.change) << s.state;

@@ -14,8 +14,8 @@
 #include "app/links.h"
 #include "app/open_link.h"
 #include "app/program_name.h"
-#include "core/random.h"
 #include "app/start_error.h"
+#include "core/random.h"
 #include "music/music.h"
 #include "settings/settings_store.h"
 #if defined(QUORVANE_STUB)

@@ -43,7 +43,7 @@ struct MonitorRecord {
 constexpr uint32_t kMaxMonitors = 9;
 
 class OrbSaver {
-public:
+  public:
     OrbSaver();
     // Releases nothing: all undoing has happened in Run and Shutdown, and the process ends
     // right after.

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/direct3d_runtime.h"
-#include "core/random.h"
 #include "app/start_error.h"
+#include "core/random.h"
 #include "scene/flight.h"
 
 namespace {
@@ -101,7 +101,9 @@ TEST(OrbSaver, LoopsEndOnTheQuitMessage) {
     }
 }
 
-IDirect3D9* WINAPI NoRuntime(UINT) { return nullptr; }
+IDirect3D9* WINAPI NoRuntime(UINT) {
+    return nullptr;
+}
 
 struct BoxSearch {
     DWORD process;

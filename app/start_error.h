@@ -6,10 +6,10 @@
 
 enum StartErrorCode : int32_t {
     kStartOk = 0,
-    kStartNoDevice = 1,         // both vertex-processing modes refused
-    kStartSceneFailed = 2,      // scene assembly failed
-    kStartNoGeometry = 3,       // reserved; nothing sets it
-    kStartNoDirect3D = 4,       // no Direct3D object, or no pixel shader 2.0
+    kStartNoDevice = 1,     // both vertex-processing modes refused
+    kStartSceneFailed = 2,  // scene assembly failed
+    kStartNoGeometry = 3,   // reserved; nothing sets it
+    kStartNoDirect3D = 4,   // no Direct3D object, or no pixel shader 2.0
 };
 
 // Text of the message box for a code; every unknown value, 0 included, gives "Unknown error".

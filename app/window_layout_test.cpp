@@ -92,9 +92,9 @@ TEST(MouseRule, SixthChangedPositionEndsTheRun) {
         bool ends;
         uint32_t moves;
     } steps[] = {
-        {0, 0, false, 1},  {0, 0, false, 1},  {1, 0, false, 2},  {1, 0, false, 2},
-        {1, 1, false, 3},  {-1, -1, false, 4}, {-1, -1, false, 4}, {5, 5, false, 5},
-        {6, 5, true, 6},   {6, 5, false, 6},  {7, 5, true, 7},
+        {0, 0, false, 1}, {0, 0, false, 1},   {1, 0, false, 2},   {1, 0, false, 2},
+        {1, 1, false, 3}, {-1, -1, false, 4}, {-1, -1, false, 4}, {5, 5, false, 5},
+        {6, 5, true, 6},  {6, 5, false, 6},   {7, 5, true, 7},
     };
     for (const auto& s : steps) {
         EXPECT_EQ(CountMouseMove(&last, &moves, s.x, s.y), s.ends) << s.x << "," << s.y;
@@ -103,12 +103,12 @@ TEST(MouseRule, SixthChangedPositionEndsTheRun) {
 }
 
 TEST(DeviceChoice, PixelShaderVersionLowSixteenBitsOnly) {
-    EXPECT_TRUE(PixelShadersTooOld(0xFFFF0104));   // 1.4
+    EXPECT_TRUE(PixelShadersTooOld(0xFFFF0104));  // 1.4
     EXPECT_TRUE(PixelShadersTooOld(0xFFFF01FF));
     EXPECT_FALSE(PixelShadersTooOld(0xFFFF0200));  // exactly 2.0
     EXPECT_FALSE(PixelShadersTooOld(0xFFFF0300));
     EXPECT_FALSE(PixelShadersTooOld(0x00000200));
-    EXPECT_TRUE(PixelShadersTooOld(0x02000000));   // high bits are not the version
+    EXPECT_TRUE(PixelShadersTooOld(0x02000000));  // high bits are not the version
 }
 
 TEST(DeviceChoice, SampleCountPrefersFourThenTwo) {
@@ -117,10 +117,8 @@ TEST(DeviceChoice, SampleCountPrefersFourThenTwo) {
         uint32_t want;
         std::vector<uint32_t> asked;
     } cases[] = {
-        {false, true, true, 0, {}},
-        {true, true, true, 4, {4}},
-        {true, false, true, 2, {4, 2}},
-        {true, false, false, 0, {4, 2}},
+        {false, true, true, 0, {}},     {true, true, true, 4, {4}},
+        {true, false, true, 2, {4, 2}}, {true, false, false, 0, {4, 2}},
         {true, true, false, 4, {4}},
     };
     for (const auto& c : cases) {

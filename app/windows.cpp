@@ -35,12 +35,12 @@ MousePosition lastMousePosition;
 
 const wchar_t* ClassNameFor(RunMode mode) {
     switch (mode) {
-    case RunMode::Saver:
-        return kSaverClass;
-    case RunMode::Preview:
-        return kPreviewClass;
-    default:
-        return kTestClass;
+        case RunMode::Saver:
+            return kSaverClass;
+        case RunMode::Preview:
+            return kPreviewClass;
+        default:
+            return kTestClass;
     }
 }
 
@@ -74,8 +74,8 @@ void DrawPreviewPicture(HWND window, HDC dc, HINSTANCE instance) {
         return;
     const size_t rowBytes = (kPreviewWidth * 3 + 3) & ~3u;
     std::vector<uint8_t> pixels(rowBytes * kPreviewHeight);
-    const int rows = GetDIBits(dc, picture, 0, kPreviewHeight, pixels.data(), &info,
-                               DIB_RGB_COLORS);
+    const int rows =
+        GetDIBits(dc, picture, 0, kPreviewHeight, pixels.data(), &info, DIB_RGB_COLORS);
     DeleteObject(picture);
     if (rows < kPreviewHeight)
         return;
@@ -164,65 +164,66 @@ bool OrbSaver::CreateWindows() {
     rendering = false;
 
     switch (runMode) {
-    case RunMode::Preview: {
-        // A host that went away between the check at start and here gives an empty area.
-        RECT host = {};
-        if (!GetClientRect(parentWindow, &host))
-            host = RECT{};
-        if (host.right - host.left >= kBigPreviewWidth)
-            ShowCursor(FALSE);
-        mainWindow = CreateWindowExW(0, kPreviewClass, L"Quorvane Screensaver Preview",
-                                     WS_CHILD | WS_VISIBLE, 0, 0, host.right - host.left,
-                                     host.bottom - host.top, parentWindow, nullptr, instance,
-                                     this);
-        break;
-    }
-    case RunMode::Test: {
-        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-        RECT frame{50, 50, 650, 450};  // a 600 x 400 client area at (50, 50)
-        AdjustWindowRect(&frame, style, FALSE);
-        mainWindow = CreateWindowExW(0, kTestClass, L"Quorvane Screensaver Test",
-                                     style | WS_VISIBLE, frame.left, frame.top,
-                                     frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                     nullptr, instance, this);
-        break;
-    }
-    case RunMode::Saver: {
+        case RunMode::Preview: {
+            // A host that went away between the check at start and here gives an empty area.
+            RECT host = {};
+            if (!GetClientRect(parentWindow, &host))
+                host = RECT{};
+            if (host.right - host.left >= kBigPreviewWidth)
+                ShowCursor(FALSE);
+            mainWindow =
+                CreateWindowExW(0, kPreviewClass, L"Quorvane Screensaver Preview",
+                                WS_CHILD | WS_VISIBLE, 0, 0, host.right - host.left,
+                                host.bottom - host.top, parentWindow, nullptr, instance, this);
+            break;
+        }
+        case RunMode::Test: {
+            const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+            RECT frame{50, 50, 650, 450};  // a 600 x 400 client area at (50, 50)
+            AdjustWindowRect(&frame, style, FALSE);
+            mainWindow =
+                CreateWindowExW(0, kTestClass, L"Quorvane Screensaver Test", style | WS_VISIBLE,
+                                frame.left, frame.top, frame.right - frame.left,
+                                frame.bottom - frame.top, nullptr, nullptr, instance, this);
+            break;
+        }
+        case RunMode::Saver: {
 #if defined(QUORVANE_STUB)
-        // The main program, started by the stub, makes the full-screen windows.
-        break;
+            // The main program, started by the stub, makes the full-screen windows.
+            break;
 #endif
-        rendering = true;
-        mainWindow = nullptr;
-        DisplayArea displays[kMaxMonitors];
-        for (uint32_t i = 0; i < monitorCount; ++i) {
-            const RECT& r = monitors[i].desktopRect;
-            displays[i].onDesktop = monitors[i].monitor != nullptr;
-            displays[i].rect = ScreenRect{r.left, r.top, r.right, r.bottom};
+            rendering = true;
+            mainWindow = nullptr;
+            DisplayArea displays[kMaxMonitors];
+            for (uint32_t i = 0; i < monitorCount; ++i) {
+                const RECT& r = monitors[i].desktopRect;
+                displays[i].onDesktop = monitors[i].monitor != nullptr;
+                displays[i].rect = ScreenRect{r.left, r.top, r.right, r.bottom};
+            }
+            const SaverWindowPlan plan = PlanSaverWindows(
+                displays, monitorCount, static_cast<int32_t>(width), static_cast<int32_t>(height));
+            for (size_t i = 0; i < plan.count; ++i) {
+                const ScreenRect& r = plan.rects[i];
+                HWND window =
+                    CreateWindowExW(WS_EX_TOPMOST, kSaverClass, L"Quorvane Screensaver",
+                                    WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                    r.bottom - r.top, mainWindow, nullptr, instance, this);
+                if (plan.displayIndex[i] != kNoDisplayRecord)
+                    monitors[plan.displayIndex[i]].window = window;
+                if (window == nullptr)
+                    return false;
+                if (mainWindow == nullptr)
+                    mainWindow = window;
+            }
+            ShowCursor(FALSE);
+            // The stub that started this program owns the foreground (it has allowed this process
+            // to take it); the keys that end the run must come here, not to the program behind.
+            SetForegroundWindow(mainWindow);
+            SetFocus(mainWindow);
+            break;
         }
-        const SaverWindowPlan plan = PlanSaverWindows(
-            displays, monitorCount, static_cast<int32_t>(width), static_cast<int32_t>(height));
-        for (size_t i = 0; i < plan.count; ++i) {
-            const ScreenRect& r = plan.rects[i];
-            HWND window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, L"Quorvane Screensaver",
-                                          WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                                          r.bottom - r.top, mainWindow, nullptr, instance, this);
-            if (plan.displayIndex[i] != kNoDisplayRecord)
-                monitors[plan.displayIndex[i]].window = window;
-            if (window == nullptr)
-                return false;
-            if (mainWindow == nullptr)
-                mainWindow = window;
-        }
-        ShowCursor(FALSE);
-        // The stub that started this program owns the foreground (it has allowed this process
-        // to take it); the keys that end the run must come here, not to the program behind.
-        SetForegroundWindow(mainWindow);
-        SetFocus(mainWindow);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return mainWindow != nullptr;
 }
@@ -234,69 +235,69 @@ void OrbSaver::OnPowerSetting(const POWERBROADCAST_SETTING& setting) {
                                  setting.DataLength, setting.Data, &state))
         return;
     switch (displayPower.Report(state)) {
-    case DisplayChange::WentOff:
+        case DisplayChange::WentOff:
 #if !defined(QUORVANE_STUB)
-        PauseMusic();
+            PauseMusic();
 #endif
-        break;
-    case DisplayChange::CameBack:
+            break;
+        case DisplayChange::CameBack:
 #if !defined(QUORVANE_STUB)
-        ResumeMusic();
+            ResumeMusic();
 #endif
-        restartPacing = true;
-        break;
-    case DisplayChange::None:
-        break;
+            restartPacing = true;
+            break;
+        case DisplayChange::None:
+            break;
     }
 }
 
 LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (runMode == RunMode::Preview && !initFailed && !rendering && dc != nullptr)
-            DrawPreviewPicture(window, dc, instance);
-        EndPaint(window, &paint);
-        return 0;
-    }
-    case WM_CLOSE:
-        // A full-screen run ends by input only.
-        if (runMode != RunMode::Saver)
-            DestroyWindow(window);
-        return 0;
-    case WM_SETCURSOR:
-        if (runMode == RunMode::Saver) {
-            SetCursor(nullptr);
-            return 1;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            if (runMode == RunMode::Preview && !initFailed && !rendering && dc != nullptr)
+                DrawPreviewPicture(window, dc, instance);
+            EndPaint(window, &paint);
+            return 0;
         }
-        return 0;
-    case WM_KEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        Stop();
-        return 0;
-    case WM_SYSCOMMAND:
-        // Close, move, screen saver, monitor power: none of them may disturb a run.
-        return 0;
-    case WM_MOUSEMOVE:
-        if (runMode == RunMode::Saver && exitOnMouse && startError != kStartNoDirect3D) {
-            const auto x = static_cast<int16_t>(LOWORD(lParam));
-            const auto y = static_cast<int16_t>(HIWORD(lParam));
-            if (CountMouseMove(&lastMousePosition, &mouseMoveCount, x, y))
-                Stop();
-        }
-        return 0;
-    case WM_POWERBROADCAST:
-        if (wParam == kPowerSuspend)
+        case WM_CLOSE:
+            // A full-screen run ends by input only.
+            if (runMode != RunMode::Saver)
+                DestroyWindow(window);
+            return 0;
+        case WM_SETCURSOR:
+            if (runMode == RunMode::Saver) {
+                SetCursor(nullptr);
+                return 1;
+            }
+            return 0;
+        case WM_KEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
             Stop();
-        else if (wParam == PBT_POWERSETTINGCHANGE && lParam != 0)
-            OnPowerSetting(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam));
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+            return 0;
+        case WM_SYSCOMMAND:
+            // Close, move, screen saver, monitor power: none of them may disturb a run.
+            return 0;
+        case WM_MOUSEMOVE:
+            if (runMode == RunMode::Saver && exitOnMouse && startError != kStartNoDirect3D) {
+                const auto x = static_cast<int16_t>(LOWORD(lParam));
+                const auto y = static_cast<int16_t>(HIWORD(lParam));
+                if (CountMouseMove(&lastMousePosition, &mouseMoveCount, x, y))
+                    Stop();
+            }
+            return 0;
+        case WM_POWERBROADCAST:
+            if (wParam == kPowerSuspend)
+                Stop();
+            else if (wParam == PBT_POWERSETTINGCHANGE && lParam != 0)
+                OnPowerSetting(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam));
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }

@@ -445,7 +445,7 @@ TEST(XmLoader, KeyMapAndSampleless) {
     ins.samples.push_back(ins.samples[0]);
     for (int k = 0; k < 96; ++k)
         ins.keyMap[k] = k < 48 ? 0 : k < 90 ? 1 : 9;  // 9: a sample the instrument lacks
-    layout.instruments.push_back(XmInstrument{});       // no samples at all
+    layout.instruments.push_back(XmInstrument{});     // no samples at all
     layout.instruments.back().name = "empty";
     Module m;
     ASSERT_EQ(Load(BuildXm(layout), &m), LoadResult::Ok);
@@ -482,7 +482,8 @@ TEST(XmLoader, CorruptFieldsAreRefused) {
         void (*corrupt)(XmLayout&);
         LoadResult result;
     } cases[] = {
-        {"header size below its fields", [](XmLayout& s) { s.headerSize = 19; }, LoadResult::Invalid},
+        {"header size below its fields", [](XmLayout& s) { s.headerSize = 19; },
+         LoadResult::Invalid},
         {"header too small for the orders", [](XmLayout& s) { s.headerSize = 20; },
          LoadResult::Invalid},
         {"header size past the end", [](XmLayout& s) { s.headerSize = 1u << 30; },
@@ -521,7 +522,8 @@ TEST(XmLoader, CorruptFieldsAreRefused) {
         {"17 samples", [](XmLayout& s) { s.instruments[0].sampleCount = 17; }, LoadResult::Invalid},
         {"sample header size 39", [](XmLayout& s) { s.instruments[0].sampleHeaderSize = 39; },
          LoadResult::Invalid},
-        {"sample of 4 GiB", [](XmLayout& s) { s.instruments[0].samples[0].lengthBytes = 0xFFFFFFF0; },
+        {"sample of 4 GiB",
+         [](XmLayout& s) { s.instruments[0].samples[0].lengthBytes = 0xFFFFFFF0; },
          LoadResult::Invalid},
         {"ADPCM sample", [](XmLayout& s) { s.instruments[0].samples[0].packing = 0xAD; },
          LoadResult::Unsupported},

@@ -254,13 +254,14 @@ inline Bytes BuildXm(const XmLayout& layout) {
     PutU16le(b, layout.version);
     const size_t headerStart = b.size();
     PutU32le(b, layout.headerSize);
-    PutU16le(b, layout.songLength >= 0 ? layout.songLength : static_cast<int>(layout.orders.size()));
+    PutU16le(b,
+             layout.songLength >= 0 ? layout.songLength : static_cast<int>(layout.orders.size()));
     PutU16le(b, layout.restart);
     PutU16le(b, layout.channels);
-    PutU16le(b,
-             layout.patternCount >= 0 ? layout.patternCount : static_cast<int>(layout.patterns.size()));
+    PutU16le(b, layout.patternCount >= 0 ? layout.patternCount
+                                         : static_cast<int>(layout.patterns.size()));
     PutU16le(b, layout.instrumentCount >= 0 ? layout.instrumentCount
-                                          : static_cast<int>(layout.instruments.size()));
+                                            : static_cast<int>(layout.instruments.size()));
     PutU16le(b, layout.flags);
     PutU16le(b, layout.speed);
     PutU16le(b, layout.bpm);

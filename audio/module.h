@@ -40,12 +40,12 @@ struct Sample {
     uint32_t loopStart = 0;     // frames
     uint32_t loopLength = 0;    // frames; 0 = no loop
     LoopType loop = LoopType::None;
-    uint8_t volume = 64;        // 0..64
-    int8_t finetune = 0;        // -128..127, 1/128 semitone (a MOD nibble n becomes n * 16)
-    uint8_t panning = 128;      // 0 (left)..255 (right)
-    bool hasPanning = false;    // XM: true, a note with this sample sets the channel's panning
-    int8_t relativeNote = 0;    // semitones
-    bool sixteenBit = false;    // the depth it was stored at (informational)
+    uint8_t volume = 64;      // 0..64
+    int8_t finetune = 0;      // -128..127, 1/128 semitone (a MOD nibble n becomes n * 16)
+    uint8_t panning = 128;    // 0 (left)..255 (right)
+    bool hasPanning = false;  // XM: true, a note with this sample sets the channel's panning
+    int8_t relativeNote = 0;  // semitones
+    bool sixteenBit = false;  // the depth it was stored at (informational)
 };
 
 struct EnvelopePoint {
@@ -70,8 +70,8 @@ struct Instrument {
     uint8_t keyMap[kKeyMapSize] = {};  // note 1..96 -> index into samples
     Envelope volumeEnvelope;
     Envelope panningEnvelope;
-    uint16_t fadeout = 0;       // subtracted from a 65536 scale each tick after key off
-    uint8_t vibratoType = 0;    // 0 sine, 1 square, 2 ramp down, 3 ramp up
+    uint16_t fadeout = 0;     // subtracted from a 65536 scale each tick after key off
+    uint8_t vibratoType = 0;  // 0 sine, 1 square, 2 ramp down, 3 ramp up
     uint8_t vibratoSweep = 0;
     uint8_t vibratoDepth = 0;
     uint8_t vibratoRate = 0;
@@ -93,16 +93,16 @@ struct Pattern {
 struct Module {
     ModuleFormat format = ModuleFormat::Mod;
     std::string title;
-    std::string tracker;                 // XM tracker name or the MOD tag, for display
-    uint16_t channels = 4;               // 1..32
-    std::vector<uint8_t> orders;         // pattern numbers, at least one
-    uint16_t restartPosition = 0;        // order index the song loops to; < orders.size()
-    bool linearFrequencies = false;      // XM flag; MOD is always Amiga
-    uint8_t initialSpeed = 6;            // ticks per row, 1..31
-    uint8_t initialTempo = 125;          // BPM, 32..255
-    uint8_t initialGlobalVolume = 64;    // 0..64
-    std::vector<uint8_t> channelPanning; // per channel, 0..255 (MOD: hard L/R pattern LRRL)
-    std::vector<Pattern> patterns;       // every order entry names an existing pattern
+    std::string tracker;                  // XM tracker name or the MOD tag, for display
+    uint16_t channels = 4;                // 1..32
+    std::vector<uint8_t> orders;          // pattern numbers, at least one
+    uint16_t restartPosition = 0;         // order index the song loops to; < orders.size()
+    bool linearFrequencies = false;       // XM flag; MOD is always Amiga
+    uint8_t initialSpeed = 6;             // ticks per row, 1..31
+    uint8_t initialTempo = 125;           // BPM, 32..255
+    uint8_t initialGlobalVolume = 64;     // 0..64
+    std::vector<uint8_t> channelPanning;  // per channel, 0..255 (MOD: hard L/R pattern LRRL)
+    std::vector<Pattern> patterns;        // every order entry names an existing pattern
     std::vector<Instrument> instruments;
 };
 

@@ -52,15 +52,13 @@ PlayerState::PlayerState(const Module& m, const PlayerOptions& o) : module(m), o
     speed = Clamp(m.initialSpeed, 1, 255);
     tempo = Clamp(m.initialTempo, 32, 255);
     globalVolume = Clamp(m.initialGlobalVolume, 0, 64);
-    options.sampleRate =
-        std::min<uint32_t>(std::max<uint32_t>(options.sampleRate, 8000), 192000);
+    options.sampleRate = std::min<uint32_t>(std::max<uint32_t>(options.sampleRate, 8000), 192000);
     options.stereoSeparation = Clamp(options.stereoSeparation, 0, 100);
     masterGain = HeadroomGain(m.format, channels);
     rampFrames = options.volumeRamping ? static_cast<int32_t>(options.sampleRate / 1000) : 0;
     visited.assign(m.orders.size() * kMaxRows, 0);
     for (int c = 0; c < channels; ++c)
-        ch[c].panning =
-            c < static_cast<int>(m.channelPanning.size()) ? m.channelPanning[c] : 128;
+        ch[c].panning = c < static_cast<int>(m.channelPanning.size()) ? m.channelPanning[c] : 128;
     if (m.orders.empty() || PatternAt(0) == nullptr)
         ended = true;
     else
@@ -81,9 +79,8 @@ int32_t PlayerState::ArpeggioPeriod(const Channel& c) const {
 
 int32_t PlayerState::NearestNotePeriod(const Channel& c) const {
     if (Linear()) {
-        const int32_t offset = LinearPeriod(1, c.finetune) - 7680;  // the finetune's share
-        const int32_t steps =
-            (7680 + offset - c.period + 32) / 64;  // period falls as notes rise
+        const int32_t offset = LinearPeriod(1, c.finetune) - 7680;   // the finetune's share
+        const int32_t steps = (7680 + offset - c.period + 32) / 64;  // period falls as notes rise
         return 7680 + offset - steps * 64;
     }
     int note = std::max(1, c.note - 24);
@@ -239,8 +236,8 @@ void PlayerState::UpdateVoice(int index) {
         period += NearestNotePeriod(c) - c.period;
     const Instrument* ins = c.instrument;
     if (xm && ins && ins->vibratoDepth)
-        period += AutoVibratoValue(ins->vibratoType, c.autoVibratoPos) * c.autoVibratoAmp /
-                  (64 * 256);
+        period +=
+            AutoVibratoValue(ins->vibratoType, c.autoVibratoPos) * c.autoVibratoAmp / (64 * 256);
     double freq = 0.0;
     if (Linear()) {
         period -= c.arpeggio * 64;

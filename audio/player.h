@@ -27,7 +27,7 @@ struct PlayerOptions {
 };
 
 class Player {
-public:
+  public:
     Player(const Module& module, const PlayerOptions& options);
     ~Player();
     Player(const Player&) = delete;
@@ -36,9 +36,9 @@ public:
     // Writes up to `frames` interleaved stereo frames (left, right) and returns how many.
     size_t Render(int16_t* out, size_t frames);
 
-    bool Ended() const;                 // not looping and the song has ended
+    bool Ended() const;  // not looping and the song has ended
     bool FirstLoopKnown() const;
-    uint64_t FramesToFirstLoop() const; // valid once FirstLoopKnown()
+    uint64_t FramesToFirstLoop() const;  // valid once FirstLoopKnown()
     uint64_t FramesRendered() const;
 
     // Position for tests and display.
@@ -46,7 +46,7 @@ public:
     int Row() const;
     int Tick() const;
 
-private:
+  private:
     struct State;
     State* state_;
 };

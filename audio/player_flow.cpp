@@ -15,8 +15,7 @@ const Pattern* PlayerState::PatternAt(int orderIndex) const {
     if (p >= module.patterns.size())
         return nullptr;
     const Pattern& pattern = module.patterns[p];
-    if (pattern.rows == 0 ||
-        pattern.cells.size() < static_cast<size_t>(pattern.rows) * channels)
+    if (pattern.rows == 0 || pattern.cells.size() < static_cast<size_t>(pattern.rows) * channels)
         return nullptr;
     return &pattern;
 }

@@ -9,5 +9,5 @@ struct ViewFrame {
     Vector3 eye;
     Vector3 lookAt;
     Vector3 back;  // unit vector from the look-at point toward the eye
-    Vector3 up;    // unbanked up, perpendicular to the view; its length is the view's horizontal part
+    Vector3 up;  // unbanked up, perpendicular to the view; its length is the view's horizontal part
 };

@@ -3,11 +3,11 @@
 #include <cstddef>
 
 #include "core/device_objects.h"
+#include "core/scene_objects.h"
 #include "flare/flare_table.h"
 #include "gfx/release.h"
 #include "gfx/texture.h"
 #include "resources/resource_ids.h"
-#include "core/scene_objects.h"
 
 static_assert(sizeof(FlareVertex) == sizeof(QuadVertex), "one vertex layout for both buffers");
 static_assert(offsetof(FlareVertex, colour) == offsetof(QuadVertex, colour), "colour at 12");

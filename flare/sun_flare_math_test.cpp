@@ -338,7 +338,8 @@ TEST(GlowGroupsTest, EveryRowAsDesigned) {
         const DesignedGlow* designed;
         int count;
         char name;
-    } groups[] = {{kGroupA, kDesignedA, kGroupACount, 'A'}, {kGroupB, kDesignedB, kGroupBCount, 'B'}};
+    } groups[] = {{kGroupA, kDesignedA, kGroupACount, 'A'},
+                  {kGroupB, kDesignedB, kGroupBCount, 'B'}};
     for (const auto& group : groups) {
         for (int i = 0; i < group.count; ++i) {
             SCOPED_TRACE(std::string(1, group.name) + " row " + std::to_string(i));

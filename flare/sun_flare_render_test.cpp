@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/device_objects.h"
+#include "core/scene_objects.h"
 #include "flare/flare_table.h"
 #include "flare/sun_flare.h"
 #include "gfx/matrix.h"
 #include "planet/camera.h"
-#include "core/scene_objects.h"
 #include "tests/peer_device.h"
 
 // The process-wide objects the shell normally owns; this test is the shell here.

@@ -24,10 +24,10 @@ constexpr UINT kTargetSize = 64;
 
 // A windowed device drawing into a 64 x 64 back buffer.
 class DeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        window_ = CreateWindowW(L"STATIC", L"device test", WS_POPUP, 0, 0, kTargetSize,
-                                kTargetSize, nullptr, nullptr, nullptr, nullptr);
+        window_ = CreateWindowW(L"STATIC", L"device test", WS_POPUP, 0, 0, kTargetSize, kTargetSize,
+                                nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
@@ -58,9 +58,8 @@ protected:
         IDirect3DSurface9* copy = nullptr;
         uint32_t texel = 0xDEADBEEF;
         if (SUCCEEDED(device_->GetRenderTarget(0, &target)) &&
-            SUCCEEDED(device_->CreateOffscreenPlainSurface(kTargetSize, kTargetSize,
-                                                           D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                           &copy, nullptr)) &&
+            SUCCEEDED(device_->CreateOffscreenPlainSurface(
+                kTargetSize, kTargetSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
             SUCCEEDED(device_->GetRenderTargetData(target, copy))) {
             D3DLOCKED_RECT locked;
             if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
@@ -102,8 +101,8 @@ std::vector<uint8_t> Bmp24(uint32_t width, uint32_t height) {
 }
 
 // A DDS of the gradient in `format` (Bc1 or Bc3) with `levels` levels.
-std::vector<uint8_t> Dds(gfx::PixelFormat format, uint32_t width, uint32_t height,
-                         uint32_t levels, gfx::Image* blocks = nullptr) {
+std::vector<uint8_t> Dds(gfx::PixelFormat format, uint32_t width, uint32_t height, uint32_t levels,
+                         gfx::Image* blocks = nullptr) {
     gfx::Image source;
     source.levels.push_back(Gradient(width, height));
     gfx::TextureRequest request;
@@ -179,10 +178,9 @@ TEST_F(DeviceTest, BlockChainExpandsLevelByLevelIntoArgb) {
             for (UINT i = 0; i < 6; ++i) {
                 const gfx::ImageLevel& level = blocks.levels[i];
                 std::vector<uint8_t> expected(level.width * level.height * 4);
-                ASSERT_TRUE(gfx::WriteBlockLevel(gfx::PixelFormat::Bc1, level.bytes.data(),
-                                                 level.rowPitch, level.width, level.height,
-                                                 gfx::PixelFormat::Bgra8, expected.data(),
-                                                 level.width * 4));
+                ASSERT_TRUE(gfx::WriteBlockLevel(
+                    gfx::PixelFormat::Bc1, level.bytes.data(), level.rowPitch, level.width,
+                    level.height, gfx::PixelFormat::Bgra8, expected.data(), level.width * 4));
                 EXPECT_EQ(LevelBytes(texture, i, level.width * 4, level.height), expected)
                     << "level " << i;
             }
@@ -221,12 +219,12 @@ TEST_F(DeviceTest, SizesLevelsAndPoolsFollowTheRequest) {
         DWORD filter;
         UINT wantWidth, wantHeight, wantLevels;
     } cases[] = {
-        {&bmp, kTextureDefault, kTextureDefault, kTextureDefault, D3DFMT_A8R8G8B8,
-         D3DPOOL_DEFAULT, kTextureDefault, 64, 64, 7},
+        {&bmp, kTextureDefault, kTextureDefault, kTextureDefault, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+         kTextureDefault, 64, 64, 7},
         {&bmp, 32, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, kFilterPoint, 32, 16, 6},
         {&bmp, 0, 0, 3, D3DFMT_DXT1, D3DPOOL_MANAGED, kFilterTriangle, 64, 64, 3},
-        {&dxt1, kTextureDefault, kTextureDefault, 1, D3DFMT_DXT5, D3DPOOL_MANAGED,
-         kFilterTriangle, 64, 64, 1},
+        {&dxt1, kTextureDefault, kTextureDefault, 1, D3DFMT_DXT5, D3DPOOL_MANAGED, kFilterTriangle,
+         64, 64, 1},
         {&dxt1, 32, 32, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, kTextureDefault, 32, 32, 6},
     };
     for (const Case& c : cases) {
@@ -235,9 +233,9 @@ TEST_F(DeviceTest, SizesLevelsAndPoolsFollowTheRequest) {
         options.height = c.height;
         options.filter = options.mipFilter = c.filter;
         IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(CreateTextureFromMemory(device_, c.file->data(), c.file->size(), options,
-                                          &texture),
-                  D3D_OK);
+        ASSERT_EQ(
+            CreateTextureFromMemory(device_, c.file->data(), c.file->size(), options, &texture),
+            D3D_OK);
         D3DSURFACE_DESC desc;
         texture->GetLevelDesc(0, &desc);
         EXPECT_EQ(desc.Width, c.wantWidth);
@@ -273,8 +271,8 @@ TEST_F(DeviceTest, FailedTextureLoadsLeaveNothing) {
 // with u growing along +x and v along -y.
 XMesh Square() {
     XMesh mesh;
-    mesh.positions = {{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
-                      {-0.5f, -0.5f, 0.5f}};
+    mesh.positions = {
+        {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}};
     mesh.normals.assign(4, Vector3{0.0f, 0.0f, -1.0f});
     mesh.texcoords = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
     mesh.indices = {0, 1, 2, 0, 2, 3};
@@ -341,17 +339,16 @@ TEST_F(DeviceTest, FailedMeshLoadsLeaveNothing) {
     const char text[] = "xof 0303txt 0032\nMesh {}\n";
     EXPECT_EQ(LoadMeshFromMemory(device_, text, sizeof text - 1, D3DPOOL_MANAGED, &mesh),
               D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(LoadMeshFromResource(device_, GetModuleHandleW(nullptr), 9999, D3DPOOL_MANAGED,
-                                   &mesh),
-              D3DERR_NOTFOUND);
+    EXPECT_EQ(
+        LoadMeshFromResource(device_, GetModuleHandleW(nullptr), 9999, D3DPOOL_MANAGED, &mesh),
+        D3DERR_NOTFOUND);
     EXPECT_EQ(mesh, nullptr);
 
     ASSERT_EQ(LoadMeshFromMemory(device_, file.data(), file.size(), D3DPOOL_MANAGED, &mesh),
               D3D_OK);
     EXPECT_EQ(mesh->ComputeTangents(0, 0, true), D3DERR_INVALIDCALL) << "no tangent element";
     const D3DVERTEXELEMENT9 colour[] = {
-        {0, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-        D3DDECL_END()};
+        {0, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0}, D3DDECL_END()};
     std::unique_ptr<Mesh> clone;
     EXPECT_EQ(mesh->Clone(colour, D3DPOOL_MANAGED, &clone), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(clone, nullptr);
@@ -359,8 +356,10 @@ TEST_F(DeviceTest, FailedMeshLoadsLeaveNothing) {
 
 TEST_F(DeviceTest, ShaderSectionsFromTheResourceRunOnTheDevice) {
     const HMODULE module = GetModuleHandleW(nullptr);
-    const ShaderAssembly vs = AssembleShaderFromResource(module, ID_TEST_SHADERS, "VS_Pass", "vs.1.1");
-    const ShaderAssembly ps = AssembleShaderFromResource(module, ID_TEST_SHADERS, "PS_Red", "ps.2.0");
+    const ShaderAssembly vs =
+        AssembleShaderFromResource(module, ID_TEST_SHADERS, "VS_Pass", "vs.1.1");
+    const ShaderAssembly ps =
+        AssembleShaderFromResource(module, ID_TEST_SHADERS, "PS_Red", "ps.2.0");
     ASSERT_TRUE(vs.ok) << vs.messages;
     ASSERT_TRUE(ps.ok) << ps.messages;
     IDirect3DVertexShader9* vertexShader = nullptr;
@@ -368,9 +367,9 @@ TEST_F(DeviceTest, ShaderSectionsFromTheResourceRunOnTheDevice) {
     ASSERT_EQ(device_->CreateVertexShader(reinterpret_cast<const DWORD*>(vs.tokens.data()),
                                           &vertexShader),
               D3D_OK);
-    ASSERT_EQ(device_->CreatePixelShader(reinterpret_cast<const DWORD*>(ps.tokens.data()),
-                                         &pixelShader),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->CreatePixelShader(reinterpret_cast<const DWORD*>(ps.tokens.data()), &pixelShader),
+        D3D_OK);
 
     const std::vector<uint8_t> file = WriteXFile(Square(), XFileEncoding::Binary);
     std::unique_ptr<Mesh> mesh;

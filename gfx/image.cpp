@@ -172,8 +172,7 @@ bool WriteBlockLevel(PixelFormat from, const uint8_t* blocks, size_t blockPitch,
             const uint32_t x0 = bx * 4, y0 = by * 4;
             const uint32_t columns = std::min(4u, width - x0), rows = std::min(4u, height - y0);
             for (uint32_t r = 0; r < rows; ++r)
-                std::memcpy(target + (y0 + r) * targetPitch + x0 * 4, texels + r * 16,
-                            columns * 4);
+                std::memcpy(target + (y0 + r) * targetPitch + x0 * 4, texels + r * 16, columns * 4);
         }
     }
     return true;

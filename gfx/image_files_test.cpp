@@ -388,7 +388,8 @@ const uint8_t kProgressiveQuadrants[] = {
 
 TEST(Jpeg, DecodesProgressiveWithinTolerance) {
     Image image;
-    ASSERT_EQ(ReadJpeg(kProgressiveQuadrants, sizeof kProgressiveQuadrants, image), ImageStatus::Ok);
+    ASSERT_EQ(ReadJpeg(kProgressiveQuadrants, sizeof kProgressiveQuadrants, image),
+              ImageStatus::Ok);
     const ImageLevel& l = image.levels.at(0);
     ASSERT_EQ(l.width, 32u);
     ASSERT_EQ(l.height, 32u);

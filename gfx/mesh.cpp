@@ -13,21 +13,23 @@ namespace {
 
 constexpr D3DVERTEXELEMENT9 kDeclarationEnd = D3DDECL_END();
 
-bool IsEnd(const D3DVERTEXELEMENT9& element) { return element.Stream == 0xFF; }
+bool IsEnd(const D3DVERTEXELEMENT9& element) {
+    return element.Stream == 0xFF;
+}
 
 // Floats in an element of the given type, or 0 for the types this layer does not convert.
 UINT FloatCount(BYTE type) {
     switch (type) {
-    case D3DDECLTYPE_FLOAT1:
-        return 1;
-    case D3DDECLTYPE_FLOAT2:
-        return 2;
-    case D3DDECLTYPE_FLOAT3:
-        return 3;
-    case D3DDECLTYPE_FLOAT4:
-        return 4;
-    default:
-        return 0;
+        case D3DDECLTYPE_FLOAT1:
+            return 1;
+        case D3DDECLTYPE_FLOAT2:
+            return 2;
+        case D3DDECLTYPE_FLOAT3:
+            return 3;
+        case D3DDECLTYPE_FLOAT4:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -52,8 +54,8 @@ bool ReadDeclaration(const D3DVERTEXELEMENT9* in, std::vector<D3DVERTEXELEMENT9>
     return true;
 }
 
-const D3DVERTEXELEMENT9* FindElement(const std::vector<D3DVERTEXELEMENT9>& declaration,
-                                     BYTE usage, BYTE usageIndex) {
+const D3DVERTEXELEMENT9* FindElement(const std::vector<D3DVERTEXELEMENT9>& declaration, BYTE usage,
+                                     BYTE usageIndex) {
     for (const D3DVERTEXELEMENT9& element : declaration) {
         if (IsEnd(element))
             break;
@@ -104,12 +106,12 @@ std::vector<uint8_t> PackLoadedVertices(const XMesh& mesh) {
 
 HRESULT XFileResult(XFileStatus status) {
     switch (status) {
-    case XFileStatus::Ok:
-        return D3D_OK;
-    case XFileStatus::Unsupported:
-        return D3DERR_NOTAVAILABLE;
-    default:
-        return D3DERR_INVALIDCALL;
+        case XFileStatus::Ok:
+            return D3D_OK;
+        case XFileStatus::Unsupported:
+            return D3DERR_NOTAVAILABLE;
+        default:
+            return D3DERR_INVALIDCALL;
     }
 }
 
@@ -225,8 +227,8 @@ HRESULT Mesh::Clone(const D3DVERTEXELEMENT9* declaration, D3DPOOL pool,
     for (const D3DVERTEXELEMENT9& element : layout) {
         if (IsEnd(element))
             break;
-        const D3DVERTEXELEMENT9* source = FindElement(declaration_, element.Usage,
-                                                      element.UsageIndex);
+        const D3DVERTEXELEMENT9* source =
+            FindElement(declaration_, element.Usage, element.UsageIndex);
         if (source == nullptr)
             continue;  // left zero
         for (UINT v = 0; v < vertexCount_; ++v)
@@ -260,8 +262,8 @@ HRESULT Mesh::ComputeTangents(UINT texStage, UINT tangentIndex, bool wrap) {
         return D3DERR_INVALIDCALL;
     const TangentVertexLayout layout{stride_, position->Offset, normal->Offset, texcoord->Offset,
                                      tangent->Offset};
-    if (!::ComputeTangents(vertices_.data(), vertexCount_, layout, indices_.data(),
-                           indices_.size(), wrap))
+    if (!::ComputeTangents(vertices_.data(), vertexCount_, layout, indices_.data(), indices_.size(),
+                           wrap))
         return D3DERR_INVALIDCALL;
     return WriteVertices();
 }
@@ -277,8 +279,7 @@ HRESULT Mesh::DrawSubset(DWORD subset) {
     if (SUCCEEDED(hr))
         hr = device_->SetIndices(indexBuffer_);
     if (SUCCEEDED(hr))
-        hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount_, 0,
-                                           FaceCount());
+        hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount_, 0, FaceCount());
     return hr;
 }
 
@@ -294,8 +295,8 @@ HRESULT LoadMeshFromMemory(IDirect3DDevice9* device, const void* data, size_t si
     if (FAILED(hr))
         return hr;
     ApplyTransform(&read);
-    return MakeMesh(device, LoadedLayout(), PackLoadedVertices(read), std::move(read.indices),
-                    pool, mesh);
+    return MakeMesh(device, LoadedLayout(), PackLoadedVertices(read), std::move(read.indices), pool,
+                    mesh);
 }
 
 HRESULT LoadMeshFromResource(IDirect3DDevice9* device, HMODULE module, int id, D3DPOOL pool,

@@ -14,8 +14,8 @@
 //
 // Clone copies every element of the new layout whose usage and usage index the old layout also
 // has, converting between FLOAT1..FLOAT4 (missing components are 0), and zeroes the rest.
-// Element types other than FLOAT1..FLOAT4 give D3DERR_NOTAVAILABLE. The 44-byte layout the planet uses is
-// position, normal, texture coordinate 0 and tangent (FLOAT3 at 32).
+// Element types other than FLOAT1..FLOAT4 give D3DERR_NOTAVAILABLE. The 44-byte layout the planet
+// uses is position, normal, texture coordinate 0 and tangent (FLOAT3 at 32).
 //
 // Lifecycle: create with LoadMeshFromMemory / LoadMeshFromResource; the Mesh releases its device
 // objects when destroyed (or on Release). Call from the thread that owns the device. Results are
@@ -36,7 +36,7 @@
 constexpr size_t kMaxDeclarationElements = MAXD3DDECLLENGTH + 1;
 
 class Mesh {
-public:
+  public:
     ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -69,10 +69,9 @@ public:
     const std::vector<uint8_t>& Vertices() const { return vertices_; }
     const std::vector<uint32_t>& Indices() const { return indices_; }
 
-private:
-    friend HRESULT MakeMesh(IDirect3DDevice9*, std::vector<D3DVERTEXELEMENT9>,
-                            std::vector<uint8_t>, std::vector<uint32_t>, D3DPOOL,
-                            std::unique_ptr<Mesh>*);
+  private:
+    friend HRESULT MakeMesh(IDirect3DDevice9*, std::vector<D3DVERTEXELEMENT9>, std::vector<uint8_t>,
+                            std::vector<uint32_t>, D3DPOOL, std::unique_ptr<Mesh>*);
     Mesh() = default;
     HRESULT CreateDeviceObjects();
     HRESULT WriteVertices();

@@ -18,42 +18,42 @@ gfx::ResampleFilter ResampleFilterFor(DWORD filter) {
     if (filter == kTextureDefault)
         return gfx::ResampleFilter::Default;
     switch (filter & 0xFF) {  // the higher bits are mirror and dither flags
-    case kFilterNone:
-    case kFilterPoint:
-        return gfx::ResampleFilter::Point;
-    case kFilterLinear:
-    case kFilterTriangle:
-        return gfx::ResampleFilter::Triangle;
-    default:
-        return gfx::ResampleFilter::Default;
+        case kFilterNone:
+        case kFilterPoint:
+            return gfx::ResampleFilter::Point;
+        case kFilterLinear:
+        case kFilterTriangle:
+            return gfx::ResampleFilter::Triangle;
+        default:
+            return gfx::ResampleFilter::Default;
     }
 }
 
 bool PixelFormatFor(D3DFORMAT format, gfx::PixelFormat* out) {
     switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        *out = gfx::PixelFormat::Bgra8;
-        return true;
-    case D3DFMT_DXT1:
-        *out = gfx::PixelFormat::Bc1;
-        return true;
-    case D3DFMT_DXT5:
-        *out = gfx::PixelFormat::Bc3;
-        return true;
-    default:
-        return false;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+            *out = gfx::PixelFormat::Bgra8;
+            return true;
+        case D3DFMT_DXT1:
+            *out = gfx::PixelFormat::Bc1;
+            return true;
+        case D3DFMT_DXT5:
+            *out = gfx::PixelFormat::Bc3;
+            return true;
+        default:
+            return false;
     }
 }
 
 HRESULT StatusResult(gfx::ImageStatus status) {
     switch (status) {
-    case gfx::ImageStatus::Ok:
-        return D3D_OK;
-    case gfx::ImageStatus::Unsupported:
-        return D3DERR_NOTAVAILABLE;
-    default:
-        return D3DERR_INVALIDCALL;
+        case gfx::ImageStatus::Ok:
+            return D3D_OK;
+        case gfx::ImageStatus::Unsupported:
+            return D3DERR_NOTAVAILABLE;
+        default:
+            return D3DERR_INVALIDCALL;
     }
 }
 
@@ -81,9 +81,9 @@ HRESULT FillLevels(IDirect3DTexture9* texture, const gfx::Image& image) {
 HRESULT CreateFilled(IDirect3DDevice9* device, const gfx::Image& image, DWORD usage,
                      D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
     IDirect3DTexture9* created = nullptr;
-    HRESULT hr = device->CreateTexture(image.Width(), image.Height(),
-                                       static_cast<UINT>(image.levels.size()), usage, format, pool,
-                                       &created, nullptr);
+    HRESULT hr =
+        device->CreateTexture(image.Width(), image.Height(), static_cast<UINT>(image.levels.size()),
+                              usage, format, pool, &created, nullptr);
     if (FAILED(hr))
         return hr;
     hr = FillLevels(created, image);
@@ -102,9 +102,8 @@ HRESULT MoveToDefaultPool(IDirect3DDevice9* device, IDirect3DTexture9* staging, 
                           UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           IDirect3DTexture9** texture) {
     IDirect3DTexture9* created = nullptr;
-    HRESULT hr =
-        device->CreateTexture(width, height, levels, usage, format, D3DPOOL_DEFAULT, &created,
-                              nullptr);
+    HRESULT hr = device->CreateTexture(width, height, levels, usage, format, D3DPOOL_DEFAULT,
+                                       &created, nullptr);
     if (SUCCEEDED(hr)) {
         hr = device->UpdateTexture(staging, created);
         if (FAILED(hr)) {
@@ -161,9 +160,9 @@ HRESULT CreateDirect(IDirect3DDevice9* device, const gfx::DdsView& view, uint32_
     const bool staged = options.pool == D3DPOOL_DEFAULT;
     const UINT width = view.levels[0].width, height = view.levels[0].height;
     IDirect3DTexture9* filled = nullptr;
-    HRESULT hr = device->CreateTexture(width, height, count, staged ? 0 : options.usage,
-                                       options.format, staged ? D3DPOOL_SYSTEMMEM : options.pool,
-                                       &filled, nullptr);
+    HRESULT hr =
+        device->CreateTexture(width, height, count, staged ? 0 : options.usage, options.format,
+                              staged ? D3DPOOL_SYSTEMMEM : options.pool, &filled, nullptr);
     if (FAILED(hr))
         return hr;
     hr = FillDirect(filled, view, count, format);

@@ -103,8 +103,7 @@ bool FindEntryPoints() {
 bool UnpackAudioLibrary() {
     const void* bytes = nullptr;
     DWORD size = 0;
-    if (!ResourceBytes(L"BASS_DLL", &bytes, &size) ||
-        !UniqueTempPath(L"bas", state.libraryPath)) {
+    if (!ResourceBytes(L"BASS_DLL", &bytes, &size) || !UniqueTempPath(L"bas", state.libraryPath)) {
         return false;
     }
     if (!WriteWholeFile(state.libraryPath, bytes, size)) {

@@ -12,7 +12,7 @@
 #include "gfx/matrix.h"
 
 class CCamera {
-public:
+  public:
     CCamera();
     virtual ~CCamera();
 

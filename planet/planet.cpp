@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "core/device_objects.h"
+#include "core/scene_objects.h"
 #include "gfx/release.h"
 #include "gfx/shader_resource.h"
 #include "gfx/texture.h"
 #include "planet/camera.h"
 #include "planet/card_limits.h"
-#include "core/scene_objects.h"
 
 const D3DVERTEXELEMENT9 kPlanetVertexLayout[5] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -145,8 +145,7 @@ void CPlanet::LoadColourMap(int detail) {
     options.pool = D3DPOOL_MANAGED;
     options.filter = kFilterTriangle;
     options.mipFilter = kFilterTriangle;
-    if (FAILED(CreateTextureFromResource(device, module_, kPlanetColourMapId, options,
-                                         &colourMap)))
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetColourMapId, options, &colourMap)))
         colourMap = nullptr;
 }
 
@@ -160,8 +159,7 @@ void CPlanet::LoadNormalMap(int detail) {
     options.mipLevels = 0;  // the full chain
     options.format = D3DFMT_A8R8G8B8;
     options.pool = D3DPOOL_MANAGED;
-    if (FAILED(CreateTextureFromResource(device, module_, kPlanetNormalMapId, options,
-                                         &normalMap)))
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetNormalMapId, options, &normalMap)))
         normalMap = nullptr;
 }
 

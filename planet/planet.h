@@ -25,8 +25,8 @@
 #include <memory>
 
 #include "gfx/mesh.h"
-#include "resources/resource_ids.h"
 #include "planet/planet_rules.h"
+#include "resources/resource_ids.h"
 
 // Resource numbers of what the planet loads.
 constexpr int kPlanetColourMapId = IDR_PLANET_COLOUR_MAP;

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/device_objects.h"
+#include "core/scene_objects.h"
 #include "planet/camera.h"
 #include "planet/planet.h"
 #include "planet/planet_rules.h"
 #include "planet/shading_reference.h"
 #include "planet/sky.h"
-#include "core/scene_objects.h"
 
 namespace {
 

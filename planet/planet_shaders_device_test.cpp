@@ -1,6 +1,6 @@
-// The planet's programs on a real Direct3D 9 device: assembled from their text resource, created, run on
-// a quad with chosen normals, tangents and texture coordinates over small synthetic maps, and the
-// pixels read back and compared with the CPU model (planet/shading_reference.h).
+// The planet's programs on a real Direct3D 9 device: assembled from their text resource, created,
+// run on a quad with chosen normals, tangents and texture coordinates over small synthetic maps,
+// and the pixels read back and compared with the CPU model (planet/shading_reference.h).
 #include <windows.h>
 
 #include <d3d9.h>

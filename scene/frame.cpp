@@ -3,16 +3,16 @@
 // and while the run is young the black fade-in quad; then the frame ends and is presented. Each
 // phase opens with the states it sets. The order of every device call is fixed: the sky, planet
 // and flare objects rely on what the phase before left behind.
-#include "core/device_objects.h"
 #include "app/orbsaver.h"
+#include "core/device_objects.h"
 #include "core/random.h"
+#include "core/scene_objects.h"
 #include "flare/sun_flare.h"
 #include "planet/camera.h"
 #include "planet/planet.h"
 #include "planet/sky.h"
 #include "scene/azimuth.h"
 #include "scene/frame_math.h"
-#include "core/scene_objects.h"
 #include "scene/scene_transforms.h"
 
 namespace {

@@ -8,16 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/device_objects.h"
 #include "app/direct3d_runtime.h"
 #include "app/orbsaver.h"
+#include "core/device_objects.h"
 #include "tests/d3d9_double.h"
 #include "tests/program_runner.h"
 
 namespace {
 
 D3d9DoubleConfig card;
-IDirect3D9* WINAPI CreateDouble(UINT) { return D3d9DoubleCreate(&card); }
+IDirect3D9* WINAPI CreateDouble(UINT) {
+    return D3d9DoubleCreate(&card);
+}
 
 double Seconds() {
     LARGE_INTEGER frequency, now;
@@ -71,10 +73,11 @@ int main(int argc, char** argv) {
     const double perFrame = 1.0 / frames;
     std::printf("%d frames: %.2f us wall, %.2f us CPU per frame\n", frames, wall * 1e6 * perFrame,
                 cpu * 1e6 * perFrame);
-    std::printf("device calls per frame: %.1f render states, %.1f sampler states, %.1f stage "
-                "states, %.1f transforms, %.1f textures, %.1f draws, %.1f other (unmodelled)\n",
-                c.renderStates * perFrame, c.samplerStates * perFrame, c.stageStates * perFrame,
-                c.transforms * perFrame, c.textures * perFrame, c.draws * perFrame,
-                c.unexpected * perFrame);
+    std::printf(
+        "device calls per frame: %.1f render states, %.1f sampler states, %.1f stage "
+        "states, %.1f transforms, %.1f textures, %.1f draws, %.1f other (unmodelled)\n",
+        c.renderStates * perFrame, c.samplerStates * perFrame, c.stageStates * perFrame,
+        c.transforms * perFrame, c.textures * perFrame, c.draws * perFrame,
+        c.unexpected * perFrame);
     return 0;
 }

@@ -23,8 +23,8 @@ LoadingQuad MaskQuad(int step) {
     const int clamped = std::clamp(step, 0, 6);
     const float fraction = static_cast<float>(clamped) / 6.0f;
     const float w = fraction * 0.052800003439188004f;
-    return {-2.0f * w, 0.0f, kBarHalfHeight, 0xFF000000u, 0.0536000020802021f, kBarCentreY,
-            kQuadDepth};
+    return {-2.0f * w,           0.0f,        kBarHalfHeight, 0xFF000000u,
+            0.0536000020802021f, kBarCentreY, kQuadDepth};
 }
 
 float AimScale(float distance) {
@@ -66,8 +66,7 @@ double StepSunAngle(double angle, double f) {
 }
 
 ViewFrame MakeViewFrame(const Vector3& eye, const Vector3& lookAt) {
-    const Vector3 n =
-        Vec3Normalize(Vector3{lookAt.x - eye.x, lookAt.y - eye.y, lookAt.z - eye.z});
+    const Vector3 n = Vec3Normalize(Vector3{lookAt.x - eye.x, lookAt.y - eye.y, lookAt.z - eye.z});
     const Vector3 side{-n.z, 0.0f, n.x};  // n x (0, 1, 0)
     ViewFrame frame;
     frame.eye = eye;

@@ -4,9 +4,10 @@
 #include <new>
 #include <utility>
 
-#include "core/device_objects.h"
 #include "app/device_choice.h"
 #include "app/orbsaver.h"
+#include "core/device_objects.h"
+#include "core/scene_objects.h"
 #include "flare/sun_flare.h"
 #include "gfx/release.h"
 #include "gfx/texture.h"
@@ -15,7 +16,6 @@
 #include "planet/sky.h"
 #include "resources/resource_ids.h"
 #include "scene/frame_math.h"
-#include "core/scene_objects.h"
 #include "scene/scene_transforms.h"
 
 namespace {
@@ -151,9 +151,8 @@ bool OrbSaver::LoadLoadingPictures() {
     options.format = D3DFMT_A8R8G8B8;
     options.pool = D3DPOOL_DEFAULT;
     options.mipFilter = kFilterPoint;
-    for (auto [id, texture] :
-         {std::pair<int, IDirect3DTexture9**>{IDR_SPLASH, &splashTexture},
-          std::pair<int, IDirect3DTexture9**>{IDR_LOADING_BAR, &barTexture}}) {
+    for (auto [id, texture] : {std::pair<int, IDirect3DTexture9**>{IDR_SPLASH, &splashTexture},
+                               std::pair<int, IDirect3DTexture9**>{IDR_LOADING_BAR, &barTexture}}) {
         if (FAILED(CreateTextureFromResource(device, instance, id, options, texture)))
             return false;
     }

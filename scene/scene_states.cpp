@@ -1,7 +1,7 @@
 // The scene driver's state services: the render-state cache's setters, the scene and sky
 // projections, and the transforms of scene/scene_transforms.h.
-#include "core/device_objects.h"
 #include "app/orbsaver.h"
+#include "core/device_objects.h"
 #include "core/scene_objects.h"
 #include "planet/camera.h"
 #include "scene/scene_transforms.h"

@@ -11,15 +11,15 @@
 #include <new>
 #include <string>
 
-#include "core/device_objects.h"
 #include "app/direct3d_runtime.h"
 #include "app/orbsaver.h"
+#include "core/device_objects.h"
 #include "core/random.h"
+#include "core/scene_objects.h"
 #include "flare/flare_table.h"
 #include "flare/sun_flare.h"
 #include "planet/planet.h"
 #include "planet/sky.h"
-#include "core/scene_objects.h"
 #include "tests/d3d9_double.h"
 #include "tests/program_runner.h"
 
@@ -37,8 +37,12 @@ void* operator new(size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -57,10 +61,12 @@ D3d9DoubleConfig WorkingCard() {
 }
 
 D3d9DoubleConfig card;
-IDirect3D9* WINAPI CreateDouble(UINT) { return D3d9DoubleCreate(&card); }
+IDirect3D9* WINAPI CreateDouble(UINT) {
+    return D3d9DoubleCreate(&card);
+}
 
 class Scene : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         resources_ = LoadLibraryExW(quorvane_test::ProgramPath().c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -307,13 +313,27 @@ void ExpectDraw(const D3d9DoubleDraw& d, const PassStates& want, const void* tex
 IDirect3DBaseTexture9* GlowTextureOf(const CSunFlare& flare, GlowTexture texture) {
     IDirect3DTexture9* t = nullptr;
     switch (texture) {
-        case GlowTexture::Halo: t = flare.haloTexture; break;
-        case GlowTexture::ThickRays: t = flare.thickRaysTexture; break;
-        case GlowTexture::ThinRays: t = flare.thinRaysTexture; break;
-        case GlowTexture::SunDisc: t = flare.sunDiscTexture; break;
-        case GlowTexture::Starburst6: t = flare.elementTextures[6]; break;
-        case GlowTexture::Starburst9: t = flare.elementTextures[9]; break;
-        case GlowTexture::Starburst14: t = flare.elementTextures[14]; break;
+        case GlowTexture::Halo:
+            t = flare.haloTexture;
+            break;
+        case GlowTexture::ThickRays:
+            t = flare.thickRaysTexture;
+            break;
+        case GlowTexture::ThinRays:
+            t = flare.thinRaysTexture;
+            break;
+        case GlowTexture::SunDisc:
+            t = flare.sunDiscTexture;
+            break;
+        case GlowTexture::Starburst6:
+            t = flare.elementTextures[6];
+            break;
+        case GlowTexture::Starburst9:
+            t = flare.elementTextures[9];
+            break;
+        case GlowTexture::Starburst14:
+            t = flare.elementTextures[14];
+            break;
     }
     return t;
 }
@@ -371,8 +391,7 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
         const SunView view =
             ComputeSunView(static_cast<float>(sunAngle), viewFrame.eye, viewFrame.lookAt);
         const GlowFades fades{GlowScale(app_->timeline.cameraDistance), view.haloFactor,
-                              view.sunVisibility, ResidualGlow(view.sunVisibility),
-                              view.spinBase};
+                              view.sunVisibility, ResidualGlow(view.sunVisibility), view.spinBase};
         const float intensity = FlareIntensity(view.flareFactor, view.cosView);
         const bool groupA = view.sunVisibility > 0.0f;
         const bool elements = intensity > kFlareThreshold;
@@ -407,9 +426,8 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
             const std::string where = at + "flare element " + std::to_string(row);
             ExpectDraw(d[i], kFlarePass, flare.elementTextures[flareTable[row].slot], nullptr,
                        nullptr, nullptr, where);
-            const FlareElementQuad quad =
-                ComputeFlareElementQuad(flareTable[row], intensity, view.flareCentre,
-                                        view.flareAxis);
+            const FlareElementQuad quad = ComputeFlareElementQuad(flareTable[row], intensity,
+                                                                  view.flareCentre, view.flareAxis);
             EXPECT_EQ(d[i].colour, quad.colour) << where;
         }
         if (fade) {

@@ -15,7 +15,7 @@ constexpr uint32_t kUnknownState = 0xFFFFFFFFu;
 constexpr uint32_t kForcedState = 0x00FFFFFFu;
 
 class StateCache {
-public:
+  public:
     static constexpr uint32_t kRenderStates = 255;
     static constexpr uint32_t kStages = 8;
     static constexpr uint32_t kTypes = 255;
@@ -40,7 +40,7 @@ public:
             *entry = value;
     }
 
-private:
+  private:
     uint32_t render_[kRenderStates];
     uint32_t sampler_[kStages * kTypes];
     uint32_t stage_[kStages * kTypes];

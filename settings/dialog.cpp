@@ -87,8 +87,8 @@ void ShowPicture(HWND dialog, HINSTANCE instance) {
     GetClientRect(control, &inside);
     HANDLE picture = LoadImageW(instance, MAKEINTRESOURCEW(kDialogPictureBitmap), IMAGE_BITMAP,
                                 inside.right, inside.bottom, LR_DEFAULTCOLOR);
-    HANDLE previous = reinterpret_cast<HANDLE>(SendMessageW(
-        control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
+    HANDLE previous = reinterpret_cast<HANDLE>(
+        SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
     if (previous != nullptr && previous != picture)
         DeleteObject(previous);
 }

@@ -44,4 +44,6 @@ std::optional<int32_t> ParseSettingNumber(const char* text, size_t size) {
                                : static_cast<int32_t>(magnitude);
 }
 
-std::string FormatSettingNumber(int32_t value) { return std::to_string(value); }
+std::string FormatSettingNumber(int32_t value) {
+    return std::to_string(value);
+}

@@ -34,8 +34,8 @@ TEST(SettingNumber, ParsesLikeDecimalScanning) {
         {"x7", std::nullopt},
     };
     for (const ParseCase& c : cases) {
-        EXPECT_EQ(ParseSettingNumber(c.text, std::strlen(c.text)), c.expected) << '"' << c.text
-                                                                               << '"';
+        EXPECT_EQ(ParseSettingNumber(c.text, std::strlen(c.text)), c.expected)
+            << '"' << c.text << '"';
     }
 }
 

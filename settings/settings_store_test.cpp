@@ -16,7 +16,7 @@ namespace {
 const wchar_t kProductKey[] = L"Software\\Tessquill Interactive\\Quorvane Screensaver";
 
 class SettingsStore : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         section_ = "Test" + std::to_string(GetCurrentProcessId()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name();

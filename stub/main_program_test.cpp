@@ -11,7 +11,8 @@ TEST(MainProgram, CommandLineFromTheSystemDirectory) {
     } cases[] = {
         {L"C:\\Windows\\system32", L"C:\\Windows\\system32\\Quorvane.exe"},
         {L"C:\\Windows\\system32\\", L"C:\\Windows\\system32\\Quorvane.exe"},
-        {L"D:\\Program Files\\Win dir\\system32", L"D:\\Program Files\\Win dir\\system32\\Quorvane.exe"},
+        {L"D:\\Program Files\\Win dir\\system32",
+         L"D:\\Program Files\\Win dir\\system32\\Quorvane.exe"},
         {L"", L"\\Quorvane.exe"},
     };
     for (const auto& c : cases) {

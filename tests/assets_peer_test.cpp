@@ -44,9 +44,9 @@ struct Picture {
 const Picture kPictures[] = {
     {"planet_color.dds", D3DFMT_DXT5}, {"planet_normal.dds", D3DFMT_DXT1},
     {"sky.dds", D3DFMT_DXT1},          {"halo.dds", D3DFMT_DXT5},
-    {"rays_long.jpg", D3DFMT_R8G8B8}, {"rays_short.jpg", D3DFMT_R8G8B8},
-    {"sun.jpg", D3DFMT_R8G8B8},      {"splash.jpg", D3DFMT_R8G8B8},
-    {"bar.jpg", D3DFMT_R8G8B8},      {"preview.bmp", D3DFMT_P8},
+    {"rays_long.jpg", D3DFMT_R8G8B8},  {"rays_short.jpg", D3DFMT_R8G8B8},
+    {"sun.jpg", D3DFMT_R8G8B8},        {"splash.jpg", D3DFMT_R8G8B8},
+    {"bar.jpg", D3DFMT_R8G8B8},        {"preview.bmp", D3DFMT_P8},
     {"dialog.bmp", D3DFMT_P8},         {"flare_390.bmp", D3DFMT_P8},
     {"flare_395.bmp", D3DFMT_P8},      {"flare_380.bmp", D3DFMT_P8},
     {"flare_389.bmp", D3DFMT_P8},
@@ -88,8 +88,8 @@ TEST_F(AssetsPeer, PicturesReadTheSameThroughD3dx) {
         IDirect3DTexture9* texture = nullptr;
         ASSERT_EQ(create_(device_.device(), file.data(), static_cast<UINT>(file.size()),
                           D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8,
-                          D3DPOOL_SCRATCH, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr,
-                          nullptr, &texture),
+                          D3DPOOL_SCRATCH, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
+                          &texture),
                   D3D_OK);
         D3DLOCKED_RECT rect = {};
         ASSERT_EQ(texture->LockRect(0, &rect, nullptr, D3DLOCK_READONLY), D3D_OK);

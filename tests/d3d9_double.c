@@ -45,7 +45,8 @@ static HRESULT STDMETHODCALLTYPE Unexpected(void* self) {
 
 static void FillWithUnexpected(void* table, size_t size) {
     void** slots = (void**)table;
-    for (size_t i = 0; i < size / sizeof(void*); ++i) slots[i] = (void*)Unexpected;
+    for (size_t i = 0; i < size / sizeof(void*); ++i)
+        slots[i] = (void*)Unexpected;
 }
 
 /* The Direct3D object. */
@@ -68,39 +69,42 @@ static ULONG STDMETHODCALLTYPE ObjectRelease(IDirect3D9* self) {
     return (ULONG)--object.references;
 }
 
-static HRESULT STDMETHODCALLTYPE ObjectGetDeviceCaps(IDirect3D9* self, UINT adapter, D3DDEVTYPE type,
-                                               D3DCAPS9* caps) {
+static HRESULT STDMETHODCALLTYPE ObjectGetDeviceCaps(IDirect3D9* self, UINT adapter,
+                                                     D3DDEVTYPE type, D3DCAPS9* caps) {
     (void)self;
     Note(adapter == 0 && type == D3DDEVTYPE_HAL ? "caps" : "caps of another adapter");
-    if (SUCCEEDED(settings.capsResult)) caps->PixelShaderVersion = settings.pixelShaderVersion;
+    if (SUCCEEDED(settings.capsResult))
+        caps->PixelShaderVersion = settings.pixelShaderVersion;
     return settings.capsResult;
 }
 
 static HRESULT STDMETHODCALLTYPE ObjectCheckDeviceMultiSampleType(IDirect3D9* self, UINT adapter,
-                                                            D3DDEVTYPE type, D3DFORMAT format,
-                                                            BOOL windowed,
-                                                            D3DMULTISAMPLE_TYPE samples,
-                                                            DWORD* quality) {
+                                                                  D3DDEVTYPE type, D3DFORMAT format,
+                                                                  BOOL windowed,
+                                                                  D3DMULTISAMPLE_TYPE samples,
+                                                                  DWORD* quality) {
     (void)self;
     (void)quality;
     const BOOL fullScreenHal = adapter == 0 && type == D3DDEVTYPE_HAL && !windowed;
-    const char* surface = !fullScreenHal                  ? " (other surface)"
-                          : format == D3DFMT_D16          ? " depth"
-                          : format == D3DFMT_X8R8G8B8     ? " colour"
-                                                          : " (other surface)";
+    const char* surface = !fullScreenHal              ? " (other surface)"
+                          : format == D3DFMT_D16      ? " depth"
+                          : format == D3DFMT_X8R8G8B8 ? " colour"
+                                                      : " (other surface)";
     char entry[64];
     snprintf(entry, sizeof entry, "samples %d%s", (int)samples, surface);
     Note(entry);
     if (format == D3DFMT_X8R8G8B8 && settings.colourMaxSamples != 0 &&
         (UINT)samples > settings.colourMaxSamples)
         return D3DERR_NOTAVAILABLE;
-    if (samples == D3DMULTISAMPLE_2_SAMPLES && settings.twoSamples) return D3D_OK;
-    if (samples == D3DMULTISAMPLE_4_SAMPLES && settings.fourSamples) return D3D_OK;
+    if (samples == D3DMULTISAMPLE_2_SAMPLES && settings.twoSamples)
+        return D3D_OK;
+    if (samples == D3DMULTISAMPLE_4_SAMPLES && settings.fourSamples)
+        return D3D_OK;
     return D3DERR_NOTAVAILABLE;
 }
 
 static HRESULT STDMETHODCALLTYPE ObjectGetAdapterDisplayMode(IDirect3D9* self, UINT adapter,
-                                                       D3DDISPLAYMODE* mode) {
+                                                             D3DDISPLAYMODE* mode) {
     (void)self;
     (void)adapter;
     Note("mode");
@@ -134,9 +138,9 @@ static HRESULT STDMETHODCALLTYPE ObjectEnumAdapterModes(IDirect3D9* self, UINT a
 }
 
 static HRESULT STDMETHODCALLTYPE ObjectCreateDevice(IDirect3D9* self, UINT adapter, D3DDEVTYPE type,
-                                              HWND focus, DWORD flags,
-                                              D3DPRESENT_PARAMETERS* parameters,
-                                              IDirect3DDevice9** out) {
+                                                    HWND focus, DWORD flags,
+                                                    D3DPRESENT_PARAMETERS* parameters,
+                                                    IDirect3DDevice9** out) {
     (void)self;
     (void)adapter;
     (void)type;
@@ -174,7 +178,8 @@ static HRESULT STDMETHODCALLTYPE DeviceEvictManagedResources(IDirect3DDevice9* s
     return D3D_OK;
 }
 
-static HRESULT STDMETHODCALLTYPE DeviceReset(IDirect3DDevice9* self, D3DPRESENT_PARAMETERS* parameters) {
+static HRESULT STDMETHODCALLTYPE DeviceReset(IDirect3DDevice9* self,
+                                             D3DPRESENT_PARAMETERS* parameters) {
     (void)self;
     Note("reset");
     resetParameters = *parameters;
@@ -203,18 +208,21 @@ static size_t traceUsed, traceSize;
 static BOOL tracing;
 
 static void Trace(const char* format, ...) {
-    if (!tracing) return;
+    if (!tracing)
+        return;
     va_list args;
     va_start(args, format);
     char line[512];
     const int n = vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (n <= 0) return;
+    if (n <= 0)
+        return;
     const size_t length = (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
     if (traceUsed + length + 2 > traceSize) {
         const size_t grown = (traceSize + length + 2) * 2;
         char* bigger = (char*)realloc(trace, grown);
-        if (bigger == NULL) return;
+        if (bigger == NULL)
+            return;
         trace = bigger;
         traceSize = grown;
     }
@@ -284,7 +292,8 @@ static ULONG STDMETHODCALLTYPE BufferRelease(IDirect3DVertexBuffer9* self) {
     const LONG left = --buffer->references;
     Trace("release buffer#%d %ld", buffer->id, (long)left);
     if (left == 0) {
-        if (boundBuffer == buffer) boundBuffer = NULL;
+        if (boundBuffer == buffer)
+            boundBuffer = NULL;
         free(buffer->bytes);
         free(buffer);
     }
@@ -295,7 +304,8 @@ static HRESULT STDMETHODCALLTYPE BufferLock(IDirect3DVertexBuffer9* self, UINT o
                                             void** data, DWORD flags) {
     BufferDouble* buffer = (BufferDouble*)self;
     Trace("lock buffer#%d %u %u %lu", buffer->id, offset, size, (unsigned long)flags);
-    if (offset > buffer->length) return D3DERR_INVALIDCALL;
+    if (offset > buffer->length)
+        return D3DERR_INVALIDCALL;
     *data = buffer->bytes + offset;
     return D3D_OK;
 }
@@ -325,7 +335,8 @@ static HRESULT STDMETHODCALLTYPE IndexBufferLock(IDirect3DIndexBuffer9* self, UI
     IndexBufferDouble* buffer = (IndexBufferDouble*)self;
     (void)size;
     (void)flags;
-    if (offset > buffer->length) return D3DERR_INVALIDCALL;
+    if (offset > buffer->length)
+        return D3DERR_INVALIDCALL;
     *data = buffer->bytes + offset;
     return D3D_OK;
 }
@@ -353,7 +364,8 @@ static ULONG STDMETHODCALLTYPE ThingRelease(void* self) {
     ThingDouble* thing = (ThingDouble*)self;
     const LONG left = --thing->references;
     Trace("release thing#%d %ld", thing->id, (long)left);
-    if (left == 0) free(thing);
+    if (left == 0)
+        free(thing);
     return (ULONG)left;
 }
 
@@ -381,12 +393,17 @@ static IDirect3DTexture9Vtbl textureMethods;
 
 /* The number the trace gives an object the double made; 0 for none, -1 for a stranger. */
 static int IdOf(const void* object) {
-    if (object == NULL) return 0;
+    if (object == NULL)
+        return 0;
     const void* methods = *(const void* const*)object;
-    if (methods == &textureMethods) return ((const TextureDouble*)object)->id;
-    if (methods == &bufferMethods) return ((const BufferDouble*)object)->id;
-    if (methods == &indexBufferMethods) return ((const IndexBufferDouble*)object)->id;
-    if (methods == thingMethods) return ((const ThingDouble*)object)->id;
+    if (methods == &textureMethods)
+        return ((const TextureDouble*)object)->id;
+    if (methods == &bufferMethods)
+        return ((const BufferDouble*)object)->id;
+    if (methods == &indexBufferMethods)
+        return ((const IndexBufferDouble*)object)->id;
+    if (methods == thingMethods)
+        return ((const ThingDouble*)object)->id;
     return -1;
 }
 
@@ -396,7 +413,9 @@ static UINT LevelSize(UINT size, UINT level) {
 }
 
 /* Level sizes padded to whole 4 x 4 blocks, so block formats fit in the same memory. */
-static UINT PaddedSize(UINT size, UINT level) { return (LevelSize(size, level) + 3) & ~3u; }
+static UINT PaddedSize(UINT size, UINT level) {
+    return (LevelSize(size, level) + 3) & ~3u;
+}
 
 static ULONG STDMETHODCALLTYPE TextureAddRef(IDirect3DTexture9* self) {
     return (ULONG)++((TextureDouble*)self)->references;
@@ -407,7 +426,8 @@ static ULONG STDMETHODCALLTYPE TextureRelease(IDirect3DTexture9* self) {
     const LONG left = --texture->references;
     Trace("release texture#%d %ld", texture->id, (long)left);
     if (left == 0) {
-        for (UINT i = 0; i < texture->levels; ++i) free(texture->level[i]);
+        for (UINT i = 0; i < texture->levels; ++i)
+            free(texture->level[i]);
         free(texture);
     }
     return (ULONG)left;
@@ -420,7 +440,8 @@ static DWORD STDMETHODCALLTYPE TextureGetLevelCount(IDirect3DTexture9* self) {
 static HRESULT STDMETHODCALLTYPE TextureGetLevelDesc(IDirect3DTexture9* self, UINT level,
                                                      D3DSURFACE_DESC* desc) {
     TextureDouble* texture = (TextureDouble*)self;
-    if (level >= texture->levels) return D3DERR_INVALIDCALL;
+    if (level >= texture->levels)
+        return D3DERR_INVALIDCALL;
     memset(desc, 0, sizeof *desc);
     desc->Format = texture->format;
     desc->Type = D3DRTYPE_SURFACE;
@@ -436,7 +457,8 @@ static HRESULT STDMETHODCALLTYPE TextureLockRect(IDirect3DTexture9* self, UINT l
     TextureDouble* texture = (TextureDouble*)self;
     (void)rect;
     (void)flags;
-    if (level >= texture->levels) return D3DERR_INVALIDCALL;
+    if (level >= texture->levels)
+        return D3DERR_INVALIDCALL;
     locked->Pitch = (INT)(PaddedSize(texture->width, level) * 4);
     locked->pBits = texture->level[level];
     return D3D_OK;
@@ -493,8 +515,7 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateVertexBuffer(IDirect3DDevice9* self
 
 static HRESULT STDMETHODCALLTYPE DeviceCreateIndexBuffer(IDirect3DDevice9* self, UINT length,
                                                          DWORD usage, D3DFORMAT format,
-                                                         D3DPOOL pool,
-                                                         IDirect3DIndexBuffer9** out,
+                                                         D3DPOOL pool, IDirect3DIndexBuffer9** out,
                                                          HANDLE* shared) {
     (void)self;
     (void)shared;
@@ -504,8 +525,8 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateIndexBuffer(IDirect3DDevice9* self,
     buffer->id = ++nextObjectId;
     buffer->length = length;
     buffer->bytes = (unsigned char*)calloc(length ? length : 1, 1);
-    Trace("create indices#%d %u %lu %d %d", buffer->id, length, (unsigned long)usage,
-          (int)format, (int)pool);
+    Trace("create indices#%d %u %lu %d %d", buffer->id, length, (unsigned long)usage, (int)format,
+          (int)pool);
     *out = &buffer->iface;
     return D3D_OK;
 }
@@ -516,7 +537,8 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateTexture(IDirect3DDevice9* self, UIN
                                                      IDirect3DTexture9** out, HANDLE* shared) {
     (void)self;
     (void)shared;
-    if (width == 0 || height == 0 || levels == 0 || levels > 16) return D3DERR_INVALIDCALL;
+    if (width == 0 || height == 0 || levels == 0 || levels > 16)
+        return D3DERR_INVALIDCALL;
     TextureDouble* texture = (TextureDouble*)calloc(1, sizeof *texture);
     texture->iface.lpVtbl = &textureMethods;
     texture->references = 1;
@@ -543,9 +565,9 @@ static HRESULT STDMETHODCALLTYPE DeviceUpdateTexture(IDirect3DDevice9* self,
     return D3D_OK;
 }
 
-static HRESULT STDMETHODCALLTYPE DeviceCreateVertexDeclaration(
-    IDirect3DDevice9* self, const D3DVERTEXELEMENT9* elements,
-    IDirect3DVertexDeclaration9** out) {
+static HRESULT STDMETHODCALLTYPE DeviceCreateVertexDeclaration(IDirect3DDevice9* self,
+                                                               const D3DVERTEXELEMENT9* elements,
+                                                               IDirect3DVertexDeclaration9** out) {
     (void)self;
     (void)elements;
     *out = (IDirect3DVertexDeclaration9*)NewThing();
@@ -557,7 +579,8 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateVertexShader(IDirect3DDevice9* self
                                                           const DWORD* tokens,
                                                           IDirect3DVertexShader9** out) {
     (void)self;
-    if (tokens == NULL) return D3DERR_INVALIDCALL;
+    if (tokens == NULL)
+        return D3DERR_INVALIDCALL;
     *out = (IDirect3DVertexShader9*)NewThing();
     Trace("create vertex shader#%d", IdOf(*out));
     return D3D_OK;
@@ -567,7 +590,8 @@ static HRESULT STDMETHODCALLTYPE DeviceCreatePixelShader(IDirect3DDevice9* self,
                                                          const DWORD* tokens,
                                                          IDirect3DPixelShader9** out) {
     (void)self;
-    if (tokens == NULL) return D3DERR_INVALIDCALL;
+    if (tokens == NULL)
+        return D3DERR_INVALIDCALL;
     *out = (IDirect3DPixelShader9*)NewThing();
     Trace("create pixel shader#%d", IdOf(*out));
     return D3D_OK;
@@ -599,8 +623,7 @@ static HRESULT STDMETHODCALLTYPE DeviceEndScene(IDirect3DDevice9* self) {
 }
 
 static HRESULT STDMETHODCALLTYPE DevicePresent(IDirect3DDevice9* self, const RECT* from,
-                                               const RECT* to, HWND window,
-                                               const RGNDATA* dirty) {
+                                               const RECT* to, HWND window, const RGNDATA* dirty) {
     (void)self;
     Trace("present %d %d %d %d", from != NULL, to != NULL, window != NULL, dirty != NULL);
     ++counts.presents;
@@ -611,7 +634,8 @@ static HRESULT STDMETHODCALLTYPE DeviceSetRenderState(IDirect3DDevice9* self,
                                                       D3DRENDERSTATETYPE state, DWORD value) {
     (void)self;
     Trace("render state %d %lu", (int)state, (unsigned long)value);
-    if ((unsigned)state < 256) renderStates[state] = value;
+    if ((unsigned)state < 256)
+        renderStates[state] = value;
     ++counts.renderStates;
     return D3D_OK;
 }
@@ -620,7 +644,8 @@ static HRESULT STDMETHODCALLTYPE DeviceSetSamplerState(IDirect3DDevice9* self, D
                                                        D3DSAMPLERSTATETYPE type, DWORD value) {
     (void)self;
     Trace("sampler state %lu %d %lu", (unsigned long)sampler, (int)type, (unsigned long)value);
-    if (sampler < 2 && (unsigned)type <= D3DSAMP_DMAPOFFSET) samplerStates[sampler][type] = value;
+    if (sampler < 2 && (unsigned)type <= D3DSAMP_DMAPOFFSET)
+        samplerStates[sampler][type] = value;
     ++counts.samplerStates;
     return D3D_OK;
 }
@@ -654,7 +679,8 @@ static HRESULT STDMETHODCALLTYPE DeviceSetTexture(IDirect3DDevice9* self, DWORD 
                                                   IDirect3DBaseTexture9* texture) {
     (void)self;
     Trace("texture %lu texture#%d", (unsigned long)stage, IdOf(texture));
-    if (stage < 8) boundTextures[stage] = texture;
+    if (stage < 8)
+        boundTextures[stage] = texture;
     ++counts.textures;
     return D3D_OK;
 }
@@ -667,8 +693,8 @@ static HRESULT STDMETHODCALLTYPE DeviceSetFVF(IDirect3DDevice9* self, DWORD fvf)
     return D3D_OK;
 }
 
-static HRESULT STDMETHODCALLTYPE DeviceSetVertexDeclaration(
-    IDirect3DDevice9* self, IDirect3DVertexDeclaration9* declaration) {
+static HRESULT STDMETHODCALLTYPE
+DeviceSetVertexDeclaration(IDirect3DDevice9* self, IDirect3DVertexDeclaration9* declaration) {
     (void)self;
     Trace("declaration declaration#%d", IdOf(declaration));
     boundDeclaration = declaration;
@@ -693,39 +719,37 @@ static HRESULT STDMETHODCALLTYPE DeviceSetPixelShader(IDirect3DDevice9* self,
 }
 
 static void TraceConstants(const char* kind, UINT first, const float* values, UINT count) {
-    if (!tracing) return;
+    if (!tracing)
+        return;
     char numbers[400] = "";
     size_t used = 0;
     for (UINT i = 0; i < count * 4 && i < 16 && used < sizeof numbers; ++i)
-        used += (size_t)snprintf(numbers + used, sizeof numbers - used, " %.9g",
-                                 (double)values[i]);
+        used += (size_t)snprintf(numbers + used, sizeof numbers - used, " %.9g", (double)values[i]);
     Trace("%s constants %u %u%s", kind, first, count, numbers);
 }
 
-static HRESULT STDMETHODCALLTYPE DeviceSetVertexShaderConstantF(IDirect3DDevice9* self,
-                                                                UINT first, const float* values,
-                                                                UINT count) {
+static HRESULT STDMETHODCALLTYPE DeviceSetVertexShaderConstantF(IDirect3DDevice9* self, UINT first,
+                                                                const float* values, UINT count) {
     (void)self;
     TraceConstants("vertex", first, values, count);
     return D3D_OK;
 }
 
-static HRESULT STDMETHODCALLTYPE DeviceSetPixelShaderConstantF(IDirect3DDevice9* self,
-                                                               UINT first, const float* values,
-                                                               UINT count) {
+static HRESULT STDMETHODCALLTYPE DeviceSetPixelShaderConstantF(IDirect3DDevice9* self, UINT first,
+                                                               const float* values, UINT count) {
     (void)self;
     TraceConstants("pixel", first, values, count);
     return D3D_OK;
 }
 
 static HRESULT STDMETHODCALLTYPE DeviceSetStreamSource(IDirect3DDevice9* self, UINT stream,
-                                                       IDirect3DVertexBuffer9* buffer,
-                                                       UINT offset, UINT stride) {
+                                                       IDirect3DVertexBuffer9* buffer, UINT offset,
+                                                       UINT stride) {
     (void)self;
     Trace("stream %u buffer#%d %u %u", stream, IdOf(buffer), offset, stride);
     if (stream == 0)
-        boundBuffer = buffer != NULL && buffer->lpVtbl == &bufferMethods ? (BufferDouble*)buffer
-                                                                         : NULL;
+        boundBuffer =
+            buffer != NULL && buffer->lpVtbl == &bufferMethods ? (BufferDouble*)buffer : NULL;
     return D3D_OK;
 }
 
@@ -739,7 +763,8 @@ static HRESULT STDMETHODCALLTYPE DeviceSetIndices(IDirect3DDevice9* self,
 /* Writes down the states a draw is made with, and in the trace the first four vertices of a quad
    stream. */
 static void RecordDraw(BOOL indexed, D3DPRIMITIVETYPE type, UINT primitives) {
-    if (counts.draws == 0) counts.presentsAtFirstDraw = counts.presents;
+    if (counts.draws == 0)
+        counts.presentsAtFirstDraw = counts.presents;
     D3d9DoubleDraw draw;
     memset(&draw, 0, sizeof draw);
     draw.indexed = indexed;
@@ -768,7 +793,8 @@ static void RecordDraw(BOOL indexed, D3DPRIMITIVETYPE type, UINT primitives) {
         memcpy(&draw.vertex1X, boundBuffer->bytes + 32, 4);
     }
     counts.lastDrawColour = draw.colour;
-    if (counts.draws < D3D9_DOUBLE_MAX_DRAWS) draws[counts.draws] = draw;
+    if (counts.draws < D3D9_DOUBLE_MAX_DRAWS)
+        draws[counts.draws] = draw;
     ++counts.draws;
 
     if (tracing && !indexed && boundBuffer != NULL && boundBuffer->length >= 128) {
@@ -782,9 +808,8 @@ static void RecordDraw(BOOL indexed, D3DPRIMITIVETYPE type, UINT primitives) {
     }
 }
 
-static HRESULT STDMETHODCALLTYPE DeviceDrawPrimitive(IDirect3DDevice9* self,
-                                                     D3DPRIMITIVETYPE type, UINT start,
-                                                     UINT count) {
+static HRESULT STDMETHODCALLTYPE DeviceDrawPrimitive(IDirect3DDevice9* self, D3DPRIMITIVETYPE type,
+                                                     UINT start, UINT count) {
     (void)self;
     Trace("draw %d %u %u", (int)type, start, count);
     RecordDraw(FALSE, type, count);
@@ -793,17 +818,21 @@ static HRESULT STDMETHODCALLTYPE DeviceDrawPrimitive(IDirect3DDevice9* self,
 
 static HRESULT STDMETHODCALLTYPE DeviceDrawIndexedPrimitive(IDirect3DDevice9* self,
                                                             D3DPRIMITIVETYPE type, INT base,
-                                                            UINT lowest, UINT vertices,
-                                                            UINT start, UINT count) {
+                                                            UINT lowest, UINT vertices, UINT start,
+                                                            UINT count) {
     (void)self;
     Trace("draw indexed %d %d %u %u %u %u", (int)type, base, lowest, vertices, start, count);
     RecordDraw(TRUE, type, count);
     return D3D_OK;
 }
 
-void D3d9DoubleSetCooperativeLevel(HRESULT result) { cooperativeLevel = result; }
+void D3d9DoubleSetCooperativeLevel(HRESULT result) {
+    cooperativeLevel = result;
+}
 
-const D3d9DoubleCounts* D3d9DoubleDeviceCounts(void) { return &counts; }
+const D3d9DoubleCounts* D3d9DoubleDeviceCounts(void) {
+    return &counts;
+}
 
 const D3d9DoubleDraw* D3d9DoubleDraws(int* count) {
     *count = counts.draws < D3D9_DOUBLE_MAX_DRAWS ? counts.draws : D3D9_DOUBLE_MAX_DRAWS;
@@ -812,7 +841,8 @@ const D3d9DoubleDraw* D3d9DoubleDraws(int* count) {
 
 void D3d9DoubleTraceStart(void) {
     traceUsed = 0;
-    if (trace != NULL) trace[0] = '\0';
+    if (trace != NULL)
+        trace[0] = '\0';
     tracing = TRUE;
 }
 
@@ -821,9 +851,13 @@ const char* D3d9DoubleTraceStop(void) {
     return trace != NULL ? trace : "";
 }
 
-void D3d9DoubleResetCounts(void) { memset(&counts, 0, sizeof counts); }
+void D3d9DoubleResetCounts(void) {
+    memset(&counts, 0, sizeof counts);
+}
 
-IDirect3DDevice9* D3d9DoubleDevice(void) { return &device.iface; }
+IDirect3DDevice9* D3d9DoubleDevice(void) {
+    return &device.iface;
+}
 
 IDirect3D9* D3d9DoubleCreate(const D3d9DoubleConfig* config) {
     settings = *config;
@@ -920,14 +954,26 @@ IDirect3D9* D3d9DoubleCreate(const D3d9DoubleConfig* config) {
     return &object.iface;
 }
 
-const char* D3d9DoubleLog(void) { return callLog; }
+const char* D3d9DoubleLog(void) {
+    return callLog;
+}
 
-void D3d9DoubleClearLog(void) { callLog[0] = '\0'; }
+void D3d9DoubleClearLog(void) {
+    callLog[0] = '\0';
+}
 
-const D3DPRESENT_PARAMETERS* D3d9DoubleCreateParameters(void) { return &createParameters; }
+const D3DPRESENT_PARAMETERS* D3d9DoubleCreateParameters(void) {
+    return &createParameters;
+}
 
-const D3DPRESENT_PARAMETERS* D3d9DoubleResetParameters(void) { return &resetParameters; }
+const D3DPRESENT_PARAMETERS* D3d9DoubleResetParameters(void) {
+    return &resetParameters;
+}
 
-LONG D3d9DoubleObjectReferences(void) { return objectMade ? object.references : -1; }
+LONG D3d9DoubleObjectReferences(void) {
+    return objectMade ? object.references : -1;
+}
 
-LONG D3d9DoubleDeviceReferences(void) { return deviceMade ? device.references : -1; }
+LONG D3d9DoubleDeviceReferences(void) {
+    return deviceMade ? device.references : -1;
+}

@@ -19,17 +19,17 @@ extern "C" {
 #endif
 
 typedef struct D3d9DoubleConfig {
-    HRESULT capsResult;       // answer of GetDeviceCaps
-    DWORD pixelShaderVersion; // reported when GetDeviceCaps succeeds
-    BOOL twoSamples;          // CheckDeviceMultiSampleType answers for 2 samples, any format
-    BOOL fourSamples;         // ... and for 4
-    UINT colourMaxSamples;    // the most samples D3DFMT_X8R8G8B8 takes; 0: no limit of its own
-    HRESULT hardwareCreate;   // CreateDevice with hardware vertex processing
-    HRESULT softwareCreate;   // ... with software vertex processing
+    HRESULT capsResult;        // answer of GetDeviceCaps
+    DWORD pixelShaderVersion;  // reported when GetDeviceCaps succeeds
+    BOOL twoSamples;           // CheckDeviceMultiSampleType answers for 2 samples, any format
+    BOOL fourSamples;          // ... and for 4
+    UINT colourMaxSamples;     // the most samples D3DFMT_X8R8G8B8 takes; 0: no limit of its own
+    HRESULT hardwareCreate;    // CreateDevice with hardware vertex processing
+    HRESULT softwareCreate;    // ... with software vertex processing
     HRESULT displayModeResult;
     D3DFORMAT desktopFormat;  // reported when GetAdapterDisplayMode succeeds
     UINT desktopWidth, desktopHeight, desktopRefresh;  // ... with these
-    UINT modeCount;           // modes listed for D3DFMT_X8R8G8B8 (none for other formats)
+    UINT modeCount;  // modes listed for D3DFMT_X8R8G8B8 (none for other formats)
     D3DDISPLAYMODE modes[8];
     DWORD maxAnisotropy;      // the device's MaxAnisotropy
     DWORD textureFilterCaps;  // the device's TextureFilterCaps (D3DPTFILTERCAPS_*)
@@ -58,11 +58,11 @@ LONG D3d9DoubleDeviceReferences(void);
 // answer E_NOTIMPL and are counted as unexpected.
 typedef struct D3d9DoubleCounts {
     int clears, beginScenes, endScenes, presents;
-    int draws;                 // DrawPrimitive and DrawIndexedPrimitive
+    int draws;  // DrawPrimitive and DrawIndexedPrimitive
     int renderStates, samplerStates, stageStates, transforms, textures;
     int unexpected;
-    DWORD lastDrawColour;      // colour of vertex 0 at the last draw (0 for an indexed one)
-    int presentsAtFirstDraw;   // Present calls made before the first draw
+    DWORD lastDrawColour;     // colour of vertex 0 at the last draw (0 for an indexed one)
+    int presentsAtFirstDraw;  // Present calls made before the first draw
 } D3d9DoubleCounts;
 
 // One draw and the device's states when it was made.
@@ -76,8 +76,8 @@ typedef struct D3d9DoubleDraw {
     DWORD magFilter[2], minFilter[2];
     IDirect3DVertexShader9* vertexShader;
     IDirect3DPixelShader9* pixelShader;
-    DWORD fvf;                                // 0 while a declaration is in use
-    IDirect3DVertexDeclaration9* declaration; // null while an FVF is in use
+    DWORD fvf;                                 // 0 while a declaration is in use
+    IDirect3DVertexDeclaration9* declaration;  // null while an FVF is in use
     // From the vertex buffer bound to stream 0, for DrawPrimitive: vertex 0's colour and
     // vertex 1's x (0 when no buffer is bound).
     DWORD colour;

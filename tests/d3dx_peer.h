@@ -5,7 +5,7 @@
 #include <windows.h>
 
 class D3dxPeer {
-public:
+  public:
     D3dxPeer() : module_(LoadLibraryW(L"d3dx9_43.dll")) {}
     ~D3dxPeer() {
         if (module_ != nullptr) {
@@ -26,6 +26,6 @@ public:
         return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
     }
 
-private:
+  private:
     HMODULE module_;
 };

@@ -498,8 +498,8 @@ TEST(SettingsDialog, KeepsItsLookAtOneHundredFiftyPercent) {
     RECT client = {};
     GetClientRect(dialog, &client);
     const double keptUnits = client.bottom / unitY;
-    EXPECT_NEAR(keptUnits, 127.0, 3.0) << client.bottom << " pixels kept, " << unitY
-                                        << " pixels a unit";
+    EXPECT_NEAR(keptUnits, 127.0, 3.0)
+        << client.bottom << " pixels kept, " << unitY << " pixels a unit";
     // The picture control keeps its template size (161 x 106 units) with the picture in it.
     const RECT picture = ControlRect(dialog, 1045);
     EXPECT_NEAR((picture.right - picture.left) / unitX, 161.0, 3.0);

@@ -99,12 +99,13 @@ int PrintMonitors() {
             w = mode.dmPelsWidth;
             h = mode.dmPelsHeight;
         }
-        std::printf("device %lu name %s flags 0x%lx attached %d primary %d mirroring %d pos %ld %ld "
-                    "size %lux%lu settings %d\n",
-                    index, Ascii(device.DeviceName).c_str(), state,
-                    (state & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) ? 1 : 0,
-                    (state & DISPLAY_DEVICE_PRIMARY_DEVICE) ? 1 : 0,
-                    (state & DISPLAY_DEVICE_MIRRORING_DRIVER) ? 1 : 0, x, y, w, h, settings ? 1 : 0);
+        std::printf(
+            "device %lu name %s flags 0x%lx attached %d primary %d mirroring %d pos %ld %ld "
+            "size %lux%lu settings %d\n",
+            index, Ascii(device.DeviceName).c_str(), state,
+            (state & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) ? 1 : 0,
+            (state & DISPLAY_DEVICE_PRIMARY_DEVICE) ? 1 : 0,
+            (state & DISPLAY_DEVICE_MIRRORING_DRIVER) ? 1 : 0, x, y, w, h, settings ? 1 : 0);
         ++count;
         device = DISPLAY_DEVICEW{};
         device.cb = sizeof device;
@@ -164,14 +165,14 @@ int PrintWindows() {
         for (size_t m = 0; m < monitors.size(); ++m)
             if (monitors[m].handle == monitor)
                 monitorIndex = static_cast<long>(m);
-        std::printf("window %zu hwnd 0x%llx rect %ld %ld %ld %ld visible %d topmost %d owner 0x%llx "
-                    "monitor %ld\n",
-                    i, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)), r.left,
-                    r.top, r.right, r.bottom, IsWindowVisible(window) ? 1 : 0,
-                    (exStyle & WS_EX_TOPMOST) ? 1 : 0,
-                    static_cast<unsigned long long>(
-                        reinterpret_cast<uintptr_t>(GetWindow(window, GW_OWNER))),
-                    monitorIndex);
+        std::printf(
+            "window %zu hwnd 0x%llx rect %ld %ld %ld %ld visible %d topmost %d owner 0x%llx "
+            "monitor %ld\n",
+            i, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)), r.left, r.top,
+            r.right, r.bottom, IsWindowVisible(window) ? 1 : 0, (exStyle & WS_EX_TOPMOST) ? 1 : 0,
+            static_cast<unsigned long long>(
+                reinterpret_cast<uintptr_t>(GetWindow(window, GW_OWNER))),
+            monitorIndex);
     }
     std::printf("windows %zu\n", windows.size());
 
@@ -201,7 +202,8 @@ int PostKey(const wchar_t* which) {
         return 2;
     }
     // Repeat count 1 and the space bar's scan code, as a real key press would carry.
-    const LPARAM keyData = 1 | (static_cast<LPARAM>(MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC)) << 16);
+    const LPARAM keyData =
+        1 | (static_cast<LPARAM>(MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC)) << 16);
     HWND window = windows[index];
     if (!PostMessageW(window, WM_KEYDOWN, VK_SPACE, keyData)) {
         std::printf("posting to window %lu failed (error %lu)\n", index, GetLastError());
@@ -234,15 +236,15 @@ int PostDisplayState(const wchar_t* text) {
         return 3;
     }
     // {6FE69556-704A-47A0-8F24-C28D936FDA47}: the console display state.
-    const GUID consoleDisplay = {0x6FE69556, 0x704A, 0x47A0,
-                                 {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
+    const GUID consoleDisplay = {
+        0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
     BYTE record[sizeof(POWERBROADCAST_SETTING) + sizeof(DWORD)] = {};
     auto* setting = reinterpret_cast<POWERBROADCAST_SETTING*>(record);
     setting->PowerSetting = consoleDisplay;
     setting->DataLength = sizeof(DWORD);
     std::memcpy(setting->Data, &state, sizeof state);
-    void* remote = VirtualAllocEx(process, nullptr, sizeof record, MEM_COMMIT | MEM_RESERVE,
-                                  PAGE_READWRITE);
+    void* remote =
+        VirtualAllocEx(process, nullptr, sizeof record, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     const bool written =
         remote != nullptr && WriteProcessMemory(process, remote, record, sizeof record, nullptr);
     CloseHandle(process);

@@ -54,8 +54,8 @@ gfx::ImageLevel MakePicture(uint32_t width, uint32_t height) {
 std::vector<uint8_t> MakeDds(gfx::PixelFormat format, uint32_t levels) {
     gfx::Image image;
     image.format = format;
-    for (const gfx::ImageLevel& level : gfx::BuildMipChain(MakePicture(kWidth, kHeight), levels,
-                                                           gfx::ResampleFilter::Default)) {
+    for (const gfx::ImageLevel& level :
+         gfx::BuildMipChain(MakePicture(kWidth, kHeight), levels, gfx::ResampleFilter::Default)) {
         image.levels.push_back(gfx::EncodeLevelFromRgba(level, format));
     }
     std::vector<uint8_t> file;
@@ -101,7 +101,7 @@ std::vector<uint8_t> MakeBmp24() {
 }
 
 class ImagePeer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(peer_.loaded()) << "Wine's d3dx9_43.dll is missing";
         ASSERT_TRUE(device_.ok()) << "CreateDevice failed: 0x" << std::hex << device_.result();
@@ -115,8 +115,8 @@ protected:
         gfx::ImageLevel out;
         IDirect3DTexture9* texture = nullptr;
         const HRESULT hr = create_(device_.device(), file.data(), static_cast<UINT>(file.size()),
-                                   width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                   filter, D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture);
+                                   width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, filter,
+                                   D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture);
         EXPECT_EQ(hr, D3D_OK) << "D3DX refused the file";
         if (FAILED(hr)) {
             return out;
@@ -257,9 +257,10 @@ TEST_F(ImagePeer, HalvedDxt5) {
         for (size_t i = 0; i < ours.bytes.size() && i < theirs.bytes.size(); ++i) {
             worst = std::max(worst, std::abs(int{ours.bytes[i]} - int{theirs.bytes[i]}));
         }
-        std::printf("DXT5 halved, triangle filter: D3DX point-samples instead; ours differs from "
-                    "that by up to %d (not compared)\n",
-                    worst);
+        std::printf(
+            "DXT5 halved, triangle filter: D3DX point-samples instead; ours differs from "
+            "that by up to %d (not compared)\n",
+            worst);
     } else {
         ExpectClose(ours, theirs, 24, "DXT5 halved, triangle filter");
     }

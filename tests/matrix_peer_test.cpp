@@ -20,7 +20,9 @@ using RotationAxisFn = D3DXMATRIX*(WINAPI*)(D3DXMATRIX*, const D3DXVECTOR3*, FLO
 using NormalizeFn = D3DXVECTOR3*(WINAPI*)(D3DXVECTOR3*, const D3DXVECTOR3*);
 using CreateStackFn = HRESULT(WINAPI*)(DWORD, ID3DXMatrixStack**);
 
-D3DXVECTOR3 Peer(const Vector3& v) { return D3DXVECTOR3(v.x, v.y, v.z); }
+D3DXVECTOR3 Peer(const Vector3& v) {
+    return D3DXVECTOR3(v.x, v.y, v.z);
+}
 
 void ExpectClose(const Matrix& ours, const D3DXMATRIX& theirs, const char* what) {
     for (int r = 0; r < 4; ++r) {
@@ -34,7 +36,7 @@ void ExpectClose(const Matrix& ours, const D3DXMATRIX& theirs, const char* what)
 }
 
 class MatrixPeer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(peer_.loaded()) << "Wine's d3dx9_43.dll is missing"; }
     D3dxPeer peer_;
 };
@@ -87,9 +89,9 @@ TEST_F(MatrixPeer, ProjectionRotationAndProducts) {
     D3DXMATRIX theirs;
     for (float aspect : {1.0f, 1280.0f / 720.0f, 800.0f}) {
         perspective(&theirs, 0.7853981852531433f, aspect, 0.009999999776482582f, 300.0f);
-        ExpectClose(MatrixPerspectiveFovLH(0.7853981852531433f, aspect, 0.009999999776482582f,
-                                           300.0f),
-                    theirs, "perspective");
+        ExpectClose(
+            MatrixPerspectiveFovLH(0.7853981852531433f, aspect, 0.009999999776482582f, 300.0f),
+            theirs, "perspective");
         perspective(&theirs, 1.2566370964050293f, aspect, 0.01f, 300.0f);
         ExpectClose(MatrixPerspectiveFovLH(1.2566370964050293f, aspect, 0.01f, 300.0f), theirs,
                     "sky perspective");

@@ -21,8 +21,8 @@ namespace {
 
 using LoadMeshFn = HRESULT(WINAPI*)(const void*, DWORD, DWORD, IDirect3DDevice9*, ID3DXBuffer**,
                                     ID3DXBuffer**, ID3DXBuffer**, DWORD*, ID3DXMesh**);
-using TangentFrameFn = HRESULT(WINAPI*)(ID3DXMesh*, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
-                                        DWORD, DWORD, DWORD, const DWORD*, float, float, float,
+using TangentFrameFn = HRESULT(WINAPI*)(ID3DXMesh*, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                                        DWORD, DWORD, const DWORD*, float, float, float,
                                         ID3DXMesh**, ID3DXBuffer**);
 
 constexpr float kPi = 3.14159265358979f;
@@ -44,7 +44,9 @@ struct TangentVertex {
 };
 static_assert(sizeof(TangentVertex) == 44, "position, normal, texcoord, tangent");
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Sub(const Vector3& a, const Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 // Appends triangle (a, b, c) of `mesh` turned clockwise seen from outside (the side `outward`
 // points to), which in the left-handed world means cross(b - a, c - a) points outward. A
@@ -78,8 +80,8 @@ XMesh MakeSphere() {
                                std::sin(theta) * std::sin(phi)};
             mesh.positions.push_back(p);
             mesh.normals.push_back(p);
-            mesh.texcoords.push_back({static_cast<float>(i) / kSlices,
-                                      static_cast<float>(j) / kStacks});
+            mesh.texcoords.push_back(
+                {static_cast<float>(i) / kSlices, static_cast<float>(j) / kStacks});
         }
     }
     auto at = [](int i, int j) { return static_cast<uint32_t>(j * (kSlices + 1) + i); };
@@ -138,14 +140,14 @@ bool ReadPeerMesh(ID3DXMesh* mesh, std::vector<Vertex>& vertices, std::vector<ui
     indices.resize(count);
     for (size_t i = 0; i < count; ++i) {
         indices[i] = (mesh->GetOptions() & D3DXMESH_32BIT) ? static_cast<const uint32_t*>(data)[i]
-                                                            : static_cast<const uint16_t*>(data)[i];
+                                                           : static_cast<const uint16_t*>(data)[i];
     }
     mesh->UnlockIndexBuffer();
     return true;
 }
 
 class MeshPeer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(peer_.loaded()) << "Wine's d3dx9_43.dll is missing";
         ASSERT_TRUE(device_.ok()) << "CreateDevice failed: 0x" << std::hex << device_.result();
@@ -232,8 +234,9 @@ TEST_F(MeshPeer, WrittenFilesReadTheSameBothWays) {
     };
     for (const auto& m : meshes) {
         for (XFileEncoding encoding : {XFileEncoding::Binary, XFileEncoding::Compressed}) {
-            const std::string what = std::string(m.name) +
-                                     (encoding == XFileEncoding::Binary ? " binary" : " compressed");
+            const std::string what =
+                std::string(m.name) +
+                (encoding == XFileEncoding::Binary ? " binary" : " compressed");
             const std::vector<uint8_t> file = WriteXFile(m.mesh, encoding);
             XMesh ours;
             ASSERT_EQ(ReadXFile(file.data(), file.size(), ours), XFileStatus::Ok) << what;
@@ -295,9 +298,10 @@ TEST_F(MeshPeer, TangentsPointWhereTheirsDo) {
     const bool peerHasTangents = hr == D3D_OK;
     if (!peerHasTangents) {
         EXPECT_EQ(hr, E_NOTIMPL) << "D3DX failed in an unexpected way";
-        std::printf("tangents: D3DX answered 0x%08lx; comparing with the sphere's own tangents "
-                    "instead\n",
-                    static_cast<unsigned long>(hr));
+        std::printf(
+            "tangents: D3DX answered 0x%08lx; comparing with the sphere's own tangents "
+            "instead\n",
+            static_cast<unsigned long>(hr));
         for (size_t i = 0; i < peer.size(); ++i) {
             const int column = static_cast<int>(i % (kSlices + 1));
             const float step = 2 * kPi / kSlices;
@@ -310,8 +314,8 @@ TEST_F(MeshPeer, TangentsPointWhereTheirsDo) {
             const Vector3 chord = {-std::sin(phi), 0, std::cos(phi)};
             const Vector3 n = {peer[i].normal[0], peer[i].normal[1], peer[i].normal[2]};
             const float along = Vec3Dot(chord, n);
-            const Vector3 t =
-                Vec3Normalize({chord.x - along * n.x, chord.y - along * n.y, chord.z - along * n.z});
+            const Vector3 t = Vec3Normalize(
+                {chord.x - along * n.x, chord.y - along * n.y, chord.z - along * n.z});
             peer[i].tangent[0] = t.x;
             peer[i].tangent[1] = t.y;
             peer[i].tangent[2] = t.z;
@@ -363,16 +367,18 @@ TEST_F(MeshPeer, TangentsPointWhereTheirsDo) {
             worstAt = i;
         }
         if (!pole) {
-            EXPECT_LT(angle, 0.5f) << "vertex " << i << " (row " << row << ", column "
-                                   << i % (kSlices + 1) << "): ours (" << a.x << ", " << a.y
-                                   << ", " << a.z << ") theirs (" << b.x << ", " << b.y << ", "
-                                   << b.z << ")";
+            EXPECT_LT(angle, 0.5f)
+                << "vertex " << i << " (row " << row << ", column " << i % (kSlices + 1)
+                << "): ours (" << a.x << ", " << a.y << ", " << a.z << ") theirs (" << b.x << ", "
+                << b.y << ", " << b.z << ")";
         }
     }
-    std::printf("tangents against %s: worst angle %.4f degrees at vertex %zu (row %zu column %zu); poles %.4f "
-                "degrees at vertex %zu\n",
-                peerHasTangents ? "D3DX" : "the analytic sphere", worst, worstAt, worstAt / (kSlices + 1), worstAt % (kSlices + 1), worstPole,
-                worstPoleAt);
+    std::printf(
+        "tangents against %s: worst angle %.4f degrees at vertex %zu (row %zu column %zu); poles "
+        "%.4f "
+        "degrees at vertex %zu\n",
+        peerHasTangents ? "D3DX" : "the analytic sphere", worst, worstAt, worstAt / (kSlices + 1),
+        worstAt % (kSlices + 1), worstPole, worstPoleAt);
 }
 
 }  // namespace

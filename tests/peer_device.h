@@ -15,7 +15,7 @@
 #include <d3d9.h>
 
 class PeerDevice {
-public:
+  public:
     PeerDevice() {
         WNDCLASSW wc = {};
         wc.lpfnWndProc = DefWindowProcW;
@@ -64,7 +64,7 @@ public:
     HRESULT result() const { return result_; }
     IDirect3DDevice9* device() const { return device_; }
 
-private:
+  private:
     HWND window_ = nullptr;
     IDirect3D9* d3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;

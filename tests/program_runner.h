@@ -48,7 +48,7 @@ inline void PumpFor(DWORD ms) {
 }
 
 class Program {
-public:
+  public:
     explicit Program(const std::wstring& arguments, const wchar_t* program = L"Quorvane.exe") {
         std::wstring commandLine = L"\"" + ProgramPath(program) + L"\" " + arguments;
         STARTUPINFOW startup = {};
@@ -94,7 +94,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     PROCESS_INFORMATION info_ = {};
     bool started_ = false;
 };

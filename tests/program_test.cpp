@@ -16,20 +16,20 @@ using quorvane_test::Program;
 
 // A hidden top-level window standing in for a running show or an open settings dialog.
 class Marker {
-public:
+  public:
     Marker(const wchar_t* className, const wchar_t* title) {
         WNDCLASSW wc = {};
         wc.lpfnWndProc = DefWindowProcW;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = className;
         RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                                  nullptr, nullptr, wc.hInstance, nullptr);
+        window_ = CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
     }
     ~Marker() { DestroyWindow(window_); }
     HWND window() const { return window_; }
 
-private:
+  private:
     HWND window_ = nullptr;
 };
 
@@ -177,9 +177,9 @@ TEST(Program, LookalikeDialogOfAnotherProgramDoesNotCount) {
     words[7] = 100;  // width
     words[8] = 40;   // height
     wcscpy(reinterpret_cast<wchar_t*>(&words[11]), L"Quorvane v1.0");
-    HWND own = CreateDialogIndirectParamW(nullptr, reinterpret_cast<DLGTEMPLATE*>(words), nullptr,
-                                          [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; },
-                                          0);
+    HWND own = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<DLGTEMPLATE*>(words), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
     ASSERT_NE(own, nullptr);
     Program settings(L"/c");
     HWND dialog = settings.WaitForWindow(L"#32770", L"Quorvane v1.0");

@@ -77,7 +77,7 @@ std::vector<uint32_t> Canonical(const std::vector<uint32_t>& tokens) {
 }
 
 class ShaderPeer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(peer_.loaded()) << "Wine's d3dx9_43.dll is missing";
         assemble_ = peer_.Get<AssembleFn>("D3DXAssembleShader");
@@ -109,13 +109,14 @@ protected:
 
     // Assembles `body` (no version line) for `profile` both ways and compares the streams.
     // `wineText` is what Wine gets: the body with the version line in front.
-    void ExpectSame(const std::string& wineText, const ShaderAssembly& ours, const std::string& what) {
+    void ExpectSame(const std::string& wineText, const ShaderAssembly& ours,
+                    const std::string& what) {
         std::string errors;
         const std::vector<uint32_t> theirs = Theirs(wineText, errors);
         ASSERT_FALSE(theirs.empty()) << what << ": D3DX refused it:\n" << errors;
         ASSERT_TRUE(ours.ok) << what << ":\n" << ours.messages;
-        EXPECT_EQ(Canonical(ours.tokens), Canonical(theirs)) << what << "\n ours:   " << Hex(ours.tokens)
-                                       << "\n theirs: " << Hex(theirs);
+        EXPECT_EQ(Canonical(ours.tokens), Canonical(theirs))
+            << what << "\n ours:   " << Hex(ours.tokens) << "\n theirs: " << Hex(theirs);
     }
 
     void ExpectSameProgram(const std::string& text, const char* profile, const std::string& what) {
@@ -236,8 +237,8 @@ TEST_F(ShaderPeer, SincosWhereWineDiffers) {
     if (theirs.empty()) {
         std::printf("D3DX refuses ps_2_0 sincos with three sources: %s\n", errors.c_str());
     } else {
-        EXPECT_EQ(ours.tokens, theirs) << "\n ours:   " << Hex(ours.tokens)
-                                       << "\n theirs: " << Hex(theirs);
+        EXPECT_EQ(ours.tokens, theirs)
+            << "\n ours:   " << Hex(ours.tokens) << "\n theirs: " << Hex(theirs);
     }
 }
 
@@ -339,8 +340,8 @@ TEST_F(ShaderPeer, ShippedProgramTexts) {
         const std::vector<Section> sections = Sections(text);
         EXPECT_FALSE(sections.empty()) << path << " has no '// entry NAME PROFILE' sections";
         for (const Section& s : sections) {
-            const ShaderAssembly ours = AssembleShaderSection(text.data(), text.size(),
-                                                              s.name.c_str(), s.profile.c_str());
+            const ShaderAssembly ours =
+                AssembleShaderSection(text.data(), text.size(), s.name.c_str(), s.profile.c_str());
             // D3DX reads the version from the text, so a section without one gets its profile.
             std::string version = s.profile;
             for (char& c : version) {

@@ -26,7 +26,7 @@ constexpr DWORD kRunEndMs = 120000;
 
 // Sets "ExitOnMouse" for the programs this test starts and puts the old value back afterwards.
 class ExitOnMouseSetting {
-public:
+  public:
     explicit ExitOnMouseSetting(int value)
         : had_(GetSettingString(kSettingsSection, kSettingExitOnMouse, old_, sizeof old_)) {
         SetSettingInt(kSettingsSection, kSettingExitOnMouse, value);
@@ -39,7 +39,7 @@ public:
         }
     }
 
-private:
+  private:
     char old_[kSettingTextSize] = {};
     bool had_;
 };
@@ -182,7 +182,7 @@ TEST(SaverRun, SecondStartBringsTheRuningShowUpAndEnds) {
 
 // A host window standing in for the preview box of the screen-saver settings.
 class PreviewHost {
-public:
+  public:
     PreviewHost(int width, int height) {
         WNDCLASSW wc = {};
         wc.lpfnWndProc = DefWindowProcW;
@@ -192,10 +192,10 @@ public:
         RegisterClassW(&wc);
         RECT frame{0, 0, width, height};
         AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"preview host",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+        window_ =
+            CreateWindowExW(0, wc.lpszClassName, L"preview host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            40, 40, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                            nullptr, wc.hInstance, nullptr);
     }
     ~PreviewHost() {
         if (IsWindow(window_))
@@ -203,7 +203,7 @@ public:
     }
     HWND window() const { return window_; }
 
-private:
+  private:
     HWND window_ = nullptr;
 };
 

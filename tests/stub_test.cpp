@@ -27,14 +27,14 @@ std::wstring InstalledMainProgram() {
 
 // Puts the freshly built main program where the stub expects it, and takes it away again.
 class InstalledMain {
-public:
+  public:
     InstalledMain() : path_(InstalledMainProgram()) {
         installed_ = CopyFileW(ProgramPath().c_str(), path_.c_str(), FALSE) != 0;
     }
     ~InstalledMain() { DeleteFileW(path_.c_str()); }
     bool installed() const { return installed_; }
 
-private:
+  private:
     std::wstring path_;
     bool installed_ = false;
 };
@@ -85,8 +85,7 @@ TEST(Stub, ShowTakesTheForegroundAndEndsWhenTheStubIsKilled) {
     ASSERT_NE(show, nullptr) << "the main program's run did not appear";
     DWORD showId = 0;
     GetWindowThreadProcessId(show, &showId);
-    HANDLE showProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
-                                     showId);
+    HANDLE showProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, showId);
     ASSERT_NE(showProcess, nullptr);
     for (int i = 0; i < 100 && GetForegroundWindow() != show; ++i)
         PumpFor(50);

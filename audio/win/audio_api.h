@@ -18,8 +18,9 @@
 // takes effect when the device opens again, get answers the last one set.
 // After BASS_Free (TRUE) no thread of the library runs and nothing of it stays open, so the DLL
 // may be unloaded with FreeLibrary. BASS_Free answers FALSE, and the DLL must stay loaded, when
-// the output's feeder thread did not end within two seconds (a wedged audio driver). Every call made without an output (no BASS_Init, or no audio device)
-// fails quietly: FALSE, 0 or (DWORD)-1, and nothing else happens.
+// the output's feeder thread did not end within two seconds (a wedged audio driver). Every call
+// made without an output (no BASS_Init, or no audio device) fails quietly: FALSE, 0 or (DWORD)-1,
+// and nothing else happens.
 //
 // Loading music (BASS_MusicLoad):
 //  - mem TRUE: `file` points at the module's bytes; `offset` is added to it and `length` bytes

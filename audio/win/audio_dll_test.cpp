@@ -114,9 +114,9 @@ class AudioDll : public ::testing::Test {
 };
 
 TEST_F(AudioDll, ExportsExactlyItsEntryPointsUndecorated) {
-    const std::set<std::string> expected = {"BASS_Init",        "BASS_GetVolume", "BASS_SetVolume",
-                                            "BASS_MusicLoad",   "BASS_ChannelPlay", "BASS_Stop",
-                                            "BASS_Free",        "BASS_Pause",     "BASS_Start"};
+    const std::set<std::string> expected = {"BASS_Init",      "BASS_GetVolume",   "BASS_SetVolume",
+                                            "BASS_MusicLoad", "BASS_ChannelPlay", "BASS_Stop",
+                                            "BASS_Free",      "BASS_Pause",       "BASS_Start"};
     EXPECT_EQ(ExportNames(dll_), expected);
 }
 
@@ -258,8 +258,8 @@ TEST_F(AudioDll, PauseClosesTheDeviceAndStartOpensItAgainAtTheVolumeSet) {
     const DWORD threadsOpen = ThreadCount();
     ASSERT_GT(threadsOpen, threadsBefore);
     const std::vector<uint8_t> mod = quorvane_test::TinyMod();
-    const DWORD handle = musicLoad_(TRUE, mod.data(), 0, static_cast<DWORD>(mod.size()),
-                                    kAudioMusicLoop, 0);
+    const DWORD handle =
+        musicLoad_(TRUE, mod.data(), 0, static_cast<DWORD>(mod.size()), kAudioMusicLoop, 0);
     ASSERT_TRUE(play_(handle, FALSE));
     ASSERT_TRUE(setVolume_(60));
 

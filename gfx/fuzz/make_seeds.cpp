@@ -66,8 +66,8 @@ gfx::ImageLevel Gradient(uint32_t width, uint32_t height) {
 Bytes DdsOf(gfx::PixelFormat format, uint32_t width, uint32_t height, uint32_t levels) {
     gfx::Image image;
     image.format = format;
-    for (const gfx::ImageLevel& rgba : gfx::BuildMipChain(Gradient(width, height), levels,
-                                                          gfx::ResampleFilter::Default))
+    for (const gfx::ImageLevel& rgba :
+         gfx::BuildMipChain(Gradient(width, height), levels, gfx::ResampleFilter::Default))
         image.levels.push_back(gfx::EncodeLevelFromRgba(rgba, format));
     Bytes file;
     if (gfx::WriteDds(image, file) != gfx::ImageStatus::Ok) {
@@ -262,8 +262,7 @@ void ShaderSeeds() {
     SaveText("shader_assembler", "sections",
              std::string("// A shader resource: one section per program.\n"
                          "// entry VS vs.1.1\n") +
-                 kVertexProgram +
-                 "\n   //  entry   PS   ps.2.0  \n" + kPixelProgram +
+                 kVertexProgram + "\n   //  entry   PS   ps.2.0  \n" + kPixelProgram +
                  "// entry Other vs_1_1\nmov oPos, v0\n");
     SaveText("shader_assembler", "broken-errors",
              "vs_1_1\n"

@@ -23,7 +23,9 @@ using assets::kSphereRings;
 using assets::kSphereSegments;
 using assets::kSphereTriangles;
 
-Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Sub(const Vector3& a, const Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 TEST(SphereMesh, CountsNormalsAndWinding) {
     XMesh mesh = assets::MakeSphereMesh(100.0f);
@@ -136,7 +138,8 @@ TEST_F(GeneratedAssets, EveryFileReadsBackWithItsSizeFormatAndLevels) {
         {"dialog.bmp", gfx::PixelFormat::Rgba8, 240, 170, 1},
     };
     for (int id = 380; id <= 395; ++id) {
-        table.push_back({"flare_" + std::to_string(id) + ".bmp", gfx::PixelFormat::Rgba8, 128, 128, 1});
+        table.push_back(
+            {"flare_" + std::to_string(id) + ".bmp", gfx::PixelFormat::Rgba8, 128, 128, 1});
     }
     EXPECT_EQ(files_->size(), assets::AssetFileNames().size());
     for (const Expect& e : table) {
@@ -232,7 +235,8 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
             }
             ASSERT_EQ(t[3], 255);
             ASSERT_GT(n[2], 0.0);
-            worst = std::fmax(worst, std::fabs(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) - 1));
+            worst =
+                std::fmax(worst, std::fabs(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) - 1));
             // Relief rising towards +u (east) tilts the normal towards -x.
             uint32_t right = (x + 1) % maps.width, left = (x + maps.width - 1) % maps.width;
             float rise = maps.relief[size_t(y) * maps.width + right] -

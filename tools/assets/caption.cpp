@@ -44,7 +44,8 @@ void BlendGlyphs(const stbtt_fontinfo* font, gfx::ImageLevel& rgba, const std::s
                     float a = coverage[size_t(j) * w + i] / 255.0f * opacity;
                     uint8_t* out = &rgba.bytes[(size_t(py) * rgba.width + px) * 4];
                     for (int c = 0; c < 3; ++c) {
-                        out[c] = static_cast<uint8_t>(std::lround(out[c] + (color[c] - out[c]) * a));
+                        out[c] =
+                            static_cast<uint8_t>(std::lround(out[c] + (color[c] - out[c]) * a));
                     }
                     out[3] = std::max(out[3], static_cast<uint8_t>(std::lround(a * 255)));
                 }
@@ -53,7 +54,7 @@ void BlendGlyphs(const stbtt_fontinfo* font, gfx::ImageLevel& rgba, const std::s
         pen += advance * scale;
         if (k + 1 < text.size()) {
             pen += scale * stbtt_GetCodepointKernAdvance(font, glyph,
-                                                          static_cast<unsigned char>(text[k + 1]));
+                                                         static_cast<unsigned char>(text[k + 1]));
         }
     }
 }

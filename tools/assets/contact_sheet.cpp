@@ -31,7 +31,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 gfx::ImageLevel Fit(const gfx::ImageLevel& level, uint32_t maxWidth, uint32_t maxHeight) {
-    double scale = std::min({1.0, double(maxWidth) / level.width, double(maxHeight) / level.height});
+    double scale =
+        std::min({1.0, double(maxWidth) / level.width, double(maxHeight) / level.height});
     uint32_t w = std::max(1u, static_cast<uint32_t>(std::lround(level.width * scale)));
     uint32_t h = std::max(1u, static_cast<uint32_t>(std::lround(level.height * scale)));
     if (w == level.width && h == level.height) {
@@ -84,7 +85,8 @@ gfx::ImageLevel RenderMesh(const XMesh& mesh, uint32_t size) {
         float u = (tc.u + tc2.u) * 0.5f, v = (tc.v + tc2.v) * 0.5f;
         bool checker = (int(u * 8) + int(v * 4)) % 2 == 0;
         const Vector3& n = mesh.normals[mesh.indices[t]];
-        float light = std::clamp(0.35f + 0.65f * (0.6f * n.x + 0.6f * n.y - 0.5f * n.z), 0.2f, 1.0f);
+        float light =
+            std::clamp(0.35f + 0.65f * (0.6f * n.x + 0.6f * n.y - 0.5f * n.z), 0.2f, 1.0f);
         uint8_t base[3] = {static_cast<uint8_t>(checker ? 230 : 90),
                            static_cast<uint8_t>(checker ? 170 : 110),
                            static_cast<uint8_t>(checker ? 90 : 160)};
@@ -217,8 +219,8 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
             return false;
         }
         gfx::ImageLevel top = gfx::DecodeLevelToRgba(image.format, image.levels[0]);
-        std::string label = name + " " + std::to_string(image.Width()) + "x" +
-                            std::to_string(image.Height());
+        std::string label =
+            name + " " + std::to_string(image.Width()) + "x" + std::to_string(image.Height());
         if (image.levels.size() > 1) {
             label += " " + std::to_string(image.levels.size()) + " mips";
         }
@@ -229,7 +231,8 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
                 opaque.bytes[k] = 255;
             }
             tiles.push_back({label, Fit(opaque, 512, 256)});
-            tiles.push_back({"planet_color.dds alpha (cloud weight)", Fit(AlphaAsGrey(top), 512, 256)});
+            tiles.push_back(
+                {"planet_color.dds alpha (cloud weight)", Fit(AlphaAsGrey(top), 512, 256)});
             continue;
         }
         if (name != "halo.dds") {
@@ -256,7 +259,8 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
     uint32_t sheetHeight = y + rowHeight + labelHeight + gap;
     gfx::ImageLevel sheet = gfx::MakeLevel(gfx::PixelFormat::Rgba8, sheetWidth, sheetHeight);
     for (size_t k = 0; k < sheet.bytes.size(); k += 4) {
-        sheet.bytes[k] = 24, sheet.bytes[k + 1] = 26, sheet.bytes[k + 2] = 30, sheet.bytes[k + 3] = 255;
+        sheet.bytes[k] = 24, sheet.bytes[k + 1] = 26, sheet.bytes[k + 2] = 30,
+        sheet.bytes[k + 3] = 255;
     }
     const CaptionFont font;
     const uint8_t labelColor[3] = {210, 210, 210};

@@ -43,8 +43,7 @@ std::vector<uint8_t> EncodeDds(const gfx::ImageLevel& rgba, gfx::PixelFormat for
 std::vector<uint8_t> EncodeJpeg(const gfx::ImageLevel& rgba, int quality) {
     std::vector<uint8_t> out;
     if (stbi_write_jpg_to_func(Append, &out, static_cast<int>(rgba.width),
-                               static_cast<int>(rgba.height), 4, rgba.bytes.data(),
-                               quality) == 0) {
+                               static_cast<int>(rgba.height), 4, rgba.bytes.data(), quality) == 0) {
         out.clear();
     }
     return out;

@@ -20,7 +20,9 @@ uint64_t SeededRandom::Next() {
     return z ^ (z >> 31);
 }
 
-double SeededRandom::Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+double SeededRandom::Unit() {
+    return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 NoiseField::NoiseField(uint64_t seed) {
     SeededRandom random(seed);
@@ -40,23 +42,42 @@ NoiseField::NoiseField(uint64_t seed) {
 // that keeps the noise free of axis-aligned streaks.
 float NoiseField::Grad(int hash, float x, float y, float z) const {
     switch (hash & 15) {
-        case 0: case 12: return x + y;
-        case 1: case 14: return -x + y;
-        case 2: return x - y;
-        case 3: return -x - y;
-        case 4: return x + z;
-        case 5: return -x + z;
-        case 6: return x - z;
-        case 7: return -x - z;
-        case 8: return y + z;
-        case 9: case 13: return -y + z;
-        case 10: return y - z;
-        default: return -y - z;
+        case 0:
+        case 12:
+            return x + y;
+        case 1:
+        case 14:
+            return -x + y;
+        case 2:
+            return x - y;
+        case 3:
+            return -x - y;
+        case 4:
+            return x + z;
+        case 5:
+            return -x + z;
+        case 6:
+            return x - z;
+        case 7:
+            return -x - z;
+        case 8:
+            return y + z;
+        case 9:
+        case 13:
+            return -y + z;
+        case 10:
+            return y - z;
+        default:
+            return -y - z;
     }
 }
 
-static inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-static inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+static inline float Fade(float t) {
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+static inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 float NoiseField::Gradient(Vec3f p) const {
     float fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);

@@ -18,7 +18,9 @@ struct Rgb {
 Rgb Mix(Rgb a, Rgb b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-Rgb Scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+Rgb Scale(Rgb a, float s) {
+    return {a.r * s, a.g * s, a.b * s};
+}
 
 float SmoothStep(float edge0, float edge1, float x) {
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
@@ -51,8 +53,11 @@ class BandTable {
         // Light zones and darker belts alternate; these families are the planet's palette:
         // creams and ivories for the zones; tans, ochres, rust, umber and a muted blue-grey for
         // the belts.
-        const Rgb zones[] = {{0.95f, 0.90f, 0.79f}, {0.97f, 0.95f, 0.89f}, {0.91f, 0.82f, 0.66f},
-                             {0.94f, 0.85f, 0.64f}, {0.90f, 0.86f, 0.78f}};
+        const Rgb zones[] = {{0.95f, 0.90f, 0.79f},
+                             {0.97f, 0.95f, 0.89f},
+                             {0.91f, 0.82f, 0.66f},
+                             {0.94f, 0.85f, 0.64f},
+                             {0.90f, 0.86f, 0.78f}};
         const Rgb belts[] = {{0.72f, 0.56f, 0.41f}, {0.80f, 0.59f, 0.33f}, {0.68f, 0.38f, 0.24f},
                              {0.53f, 0.39f, 0.29f}, {0.82f, 0.57f, 0.44f}, {0.56f, 0.58f, 0.62f},
                              {0.62f, 0.53f, 0.46f}};
@@ -70,7 +75,7 @@ class BandTable {
         };
         while (lat < kBandSpan) {
             float a = std::fabs(lat);
-            float width = a < 20.0f ? random.Range(4.0, 10.0)
+            float width = a < 20.0f   ? random.Range(4.0, 10.0)
                           : a < 55.0f ? random.Range(2.0, 7.0)
                                       : random.Range(1.5, 4.5);
             float mid = std::fabs(lat + width * 0.5f);
@@ -159,8 +164,18 @@ struct Storm {
 
 Storm MakeStorm(float latitude, float longitude, float halfWidthDeg, float halfHeightDeg,
                 float spin, Rgb core, Rgb collar, float relief) {
-    Storm storm{latitude, longitude, halfWidthDeg * kDegree, halfHeightDeg * kDegree, spin, core,
-                collar, relief, {}, {}, {}, 0.0f};
+    Storm storm{latitude,
+                longitude,
+                halfWidthDeg * kDegree,
+                halfHeightDeg * kDegree,
+                spin,
+                core,
+                collar,
+                relief,
+                {},
+                {},
+                {},
+                0.0f};
     storm.center = MapDirection(longitude / 360.0, 0.5 - latitude / 180.0);
     // East follows increasing u (see MapDirection); north completes the frame.
     storm.east = Normalized(Cross(storm.center, Vec3f{0.0f, 1.0f, 0.0f}));
@@ -193,8 +208,10 @@ std::vector<Storm> MakeStorms() {
         int count;
         float spin;
     };
-    const Chain chains[] = {{-33.5f, 1.6f, 7, -2.0f}, {43.0f, 1.2f, 5, 2.0f},
-                            {-50.0f, 1.1f, 6, -2.0f}, {27.0f, 0.9f, 4, 1.8f}};
+    const Chain chains[] = {{-33.5f, 1.6f, 7, -2.0f},
+                            {43.0f, 1.2f, 5, 2.0f},
+                            {-50.0f, 1.1f, 6, -2.0f},
+                            {27.0f, 0.9f, 4, 1.8f}};
     SeededRandom random(0x0BA15u);
     for (const Chain& chain : chains) {
         float longitude = static_cast<float>(random.Range(0.0, 360.0));
@@ -203,11 +220,11 @@ std::vector<Storm> MakeStorms() {
             float lat = chain.latitude + static_cast<float>(random.Range(-0.6, 0.6));
             float white = static_cast<float>(random.Range(0.93, 0.99));
             storms.push_back(MakeStorm(lat, longitude, size * 1.5f, size, chain.spin,
-                                       {white, white * 0.98f, white * 0.93f},
-                                       {0.58f, 0.46f, 0.36f}, 0.35f));
-            longitude = std::fmod(longitude + 360.0f / chain.count *
-                                                  static_cast<float>(random.Range(0.5, 1.4)),
-                                  360.0f);
+                                       {white, white * 0.98f, white * 0.93f}, {0.58f, 0.46f, 0.36f},
+                                       0.35f));
+            longitude = std::fmod(
+                longitude + 360.0f / chain.count * static_cast<float>(random.Range(0.5, 1.4)),
+                360.0f);
         }
     }
     return storms;
@@ -438,9 +455,9 @@ PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height) {
                 uint32_t left = i == 0 ? width - 1 : i - 1, right = i + 1 == width ? 0 : i + 1;
                 float dEast = (row[right] - row[left]) / (2.0f * eastStep);
                 // Row `up` is further north.
-                float dNorth = (maps.relief[size_t{up} * width + i] -
-                                maps.relief[size_t{down} * width + i]) /
-                               (static_cast<float>(down - up) * northStep);
+                float dNorth =
+                    (maps.relief[size_t{up} * width + i] - maps.relief[size_t{down} * width + i]) /
+                    (static_cast<float>(down - up) * northStep);
                 Vec3f n = Normalized({-strength * dEast, -strength * dNorth, 1.0f});
                 uint8_t* out = &maps.normal.bytes[(size_t{j} * width + i) * 4];
                 out[0] = ToByte((n.x + 1.0f) * 0.5f);

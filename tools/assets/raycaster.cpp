@@ -18,8 +18,8 @@ struct Color4 {
 
 // Bilinear sample of an Rgba8 level at (u, v) with u wrapping and v clamped; channels 0..1.
 Color4 Sample(const gfx::ImageLevel& level, float u, float v) {
-    float x = u * level.width - 0.5f, y = std::clamp(v * level.height - 0.5f, 0.0f,
-                                                     static_cast<float>(level.height - 1));
+    float x = u * level.width - 0.5f,
+          y = std::clamp(v * level.height - 0.5f, 0.0f, static_cast<float>(level.height - 1));
     float fx = std::floor(x), fy = std::floor(y);
     float tx = x - fx, ty = y - fy;
     int w = static_cast<int>(level.width), h = static_cast<int>(level.height);
@@ -38,7 +38,9 @@ Color4 Sample(const gfx::ImageLevel& level, float u, float v) {
     return out;
 }
 
-float Saturate(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float Saturate(float x) {
+    return std::clamp(x, 0.0f, 1.0f);
+}
 
 struct Camera {
     Vec3f eye, forward, right, up;
@@ -48,9 +50,9 @@ struct Camera {
 Camera MakeCamera(const ViewSettings& view) {
     float yaw = view.cameraYaw * kDegree, pitch = view.cameraPitch * kDegree;
     Camera camera;
-    camera.eye = Vec3f{std::cos(pitch) * std::sin(yaw), std::sin(pitch),
-                       std::cos(pitch) * std::cos(yaw)} *
-                 view.distance;
+    camera.eye =
+        Vec3f{std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw)} *
+        view.distance;
     camera.forward = Normalized(camera.eye * -1.0f);
     // Left-handed: right = up x forward.
     camera.right = Normalized(Cross(Vec3f{0, 1, 0}, camera.forward));
@@ -62,7 +64,9 @@ Camera MakeCamera(const ViewSettings& view) {
 class Shader {
   public:
     Shader(const PlanetMaps& planet, const gfx::ImageLevel& sky, const ViewSettings& view)
-        : planet_(planet), sky_(sky), view_(view),
+        : planet_(planet),
+          sky_(sky),
+          view_(view),
           sun_{std::cos(view.sunAngle * kDegree), 0.0f, std::sin(view.sunAngle * kDegree)} {}
 
     Color4 Trace(const Camera& camera, Vec3f dir) const {
@@ -106,8 +110,7 @@ class Shader {
         Vec3f binormal = Cross(tangent, n);
         Color4 m = Sample(planet_.color, t.u, t.v);
         Color4 h = Sample(planet_.normal, t.u, t.v);
-        Vec3f relief = Normalized(
-            Vec3f{2 * h.r - 1, (2 * h.g - 1) * 1.3f, 2 * h.b - 1});
+        Vec3f relief = Normalized(Vec3f{2 * h.r - 1, (2 * h.g - 1) * 1.3f, 2 * h.b - 1});
         Vec3f bent = Normalized(tangent * relief.x + binormal * relief.y + n * relief.z);
         Vec3f soft = Normalized(n + sun_ * 0.35f);
         float r = std::pow(Saturate(1.4f * std::max(0.0f, Dot(soft, sun_) * 0.707f)), 0.9f);

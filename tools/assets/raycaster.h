@@ -21,14 +21,14 @@ namespace assets {
 struct ViewSettings {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t samples = 2;           // per pixel side
-    float distance = 3.2f;          // camera to planet centre, planet radii
-    float fieldOfView = 45.0f;      // vertical, degrees
-    float cameraYaw = 10.0f;        // camera position around y, degrees from +z
-    float cameraPitch = 12.0f;      // camera height, degrees above the equator
-    float sunAngle = 150.0f;        // sun direction (cos a, 0, sin a), degrees
-    float offsetX = 0.0f;           // shifts the planet in the picture (fractions of the width)
-    float offsetY = 0.0f;           // and of the height, positive down
+    uint32_t samples = 2;       // per pixel side
+    float distance = 3.2f;      // camera to planet centre, planet radii
+    float fieldOfView = 45.0f;  // vertical, degrees
+    float cameraYaw = 10.0f;    // camera position around y, degrees from +z
+    float cameraPitch = 12.0f;  // camera height, degrees above the equator
+    float sunAngle = 150.0f;    // sun direction (cos a, 0, sin a), degrees
+    float offsetX = 0.0f;       // shifts the planet in the picture (fractions of the width)
+    float offsetY = 0.0f;       // and of the height, positive down
     bool transparentBackground = false;
 };
 

@@ -44,7 +44,11 @@ std::vector<Star> PlaceStars(uint32_t width, uint32_t height) {
         double c = std::sqrt(std::max(0.0, 1.0 - y * y));
         Star star{{static_cast<float>(c * std::cos(phi)), static_cast<float>(y),
                    static_cast<float>(c * std::sin(phi))},
-                  flux, sigmaTexels * texel, 1, 1, 1};
+                  flux,
+                  sigmaTexels * texel,
+                  1,
+                  1,
+                  1};
         StarColor(random, star);
         stars.push_back(star);
     };
@@ -81,7 +85,8 @@ void SplatStar(const Star& star, uint32_t width, uint32_t height, std::vector<fl
     const double lat = std::asin(std::clamp(static_cast<double>(star.direction.y), -1.0, 1.0));
     double u = std::atan2(star.direction.z, star.direction.x) / (2 * kPi) - 0.25;
     u -= std::floor(u);
-    int rowFirst = std::max(0, static_cast<int>(std::floor((kPi / 2 - lat - reach) / kPi * height)));
+    int rowFirst =
+        std::max(0, static_cast<int>(std::floor((kPi / 2 - lat - reach) / kPi * height)));
     int rowLast = std::min(static_cast<int>(height) - 1,
                            static_cast<int>(std::floor((kPi / 2 - lat + reach) / kPi * height)));
     const float inv = 1.0f / (2.0f * star.sigma * star.sigma);
@@ -176,7 +181,8 @@ gfx::ImageLevel MakeSkyMap(uint32_t width, uint32_t height) {
             // A soft shoulder so that bright stars saturate gently.
             float v = image[k * 3 + c];
             v = v < 0.8f ? v : 0.8f + 0.2f * (1.0f - std::exp(-(v - 0.8f) * 5.0f));
-            level.bytes[k * 4 + c] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            level.bytes[k * 4 + c] =
+                static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
         }
         level.bytes[k * 4 + 3] = 255;
     }
