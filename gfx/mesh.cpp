@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "gfx/release.h"
 #include "gfx/resource.h"
 #include "gfx/tangents.h"
 #include "gfx/xfile.h"
@@ -160,15 +161,9 @@ Mesh::~Mesh() {
 }
 
 void Mesh::Release() {
-    if (vertexDeclaration_ != nullptr)
-        vertexDeclaration_->Release();
-    if (indexBuffer_ != nullptr)
-        indexBuffer_->Release();
-    if (vertexBuffer_ != nullptr)
-        vertexBuffer_->Release();
-    vertexDeclaration_ = nullptr;
-    indexBuffer_ = nullptr;
-    vertexBuffer_ = nullptr;
+    ReleaseAndNull(vertexDeclaration_);
+    ReleaseAndNull(indexBuffer_);
+    ReleaseAndNull(vertexBuffer_);
 }
 
 HRESULT Mesh::CreateDeviceObjects() {

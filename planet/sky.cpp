@@ -1,6 +1,7 @@
 #include "planet/sky.h"
 
 #include "core/device_objects.h"
+#include "gfx/release.h"
 #include "gfx/texture.h"
 #include "planet/card_limits.h"
 #include "planet/planet_rules.h"
@@ -50,9 +51,6 @@ void CSky::Draw() {
 }
 
 void CSky::Release() {
-    if (texture != nullptr) {
-        texture->Release();
-        texture = nullptr;
-    }
+    ReleaseAndNull(texture);
     mesh.reset();
 }

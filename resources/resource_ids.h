@@ -11,6 +11,16 @@
 #define IDD_SETTINGS_RUSSIAN 323
 #define IDB_DIALOG_PICTURE 110
 
+/* The settings dialog's controls, the same in both templates. */
+#define IDC_HOME_PAGE 1000
+#define IDC_OK 1007
+#define IDC_CANCEL 1009
+#define IDC_PLAY_MUSIC 1015
+#define IDC_VOLUME 1035
+#define IDC_EXIT_ON_MOUSE 1036
+#define IDC_PICTURE 1045
+#define IDC_ANTIALIASING 1051
+
 /* The picture painted in the Display Properties preview: one per program. */
 #define IDB_PREVIEW_STUB 246
 #define IDB_PREVIEW_MAIN 247

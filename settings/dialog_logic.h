@@ -21,14 +21,14 @@ constexpr uint16_t kRussianDialogTemplate = IDD_SETTINGS_RUSSIAN;
 constexpr uint16_t kDialogPictureBitmap = IDB_DIALOG_PICTURE;
 
 // Control ids shared by both templates.
-constexpr uint16_t kHomePageButton = 1000;
-constexpr uint16_t kOkButton = 1007;
-constexpr uint16_t kCancelButton = 1009;
-constexpr uint16_t kPlayMusicCheckBox = 1015;
-constexpr uint16_t kVolumeTrackBar = 1035;
-constexpr uint16_t kExitOnMouseCheckBox = 1036;
-constexpr uint16_t kPictureControl = 1045;
-constexpr uint16_t kAntialiasingCheckBox = 1051;
+constexpr uint16_t kHomePageButton = IDC_HOME_PAGE;
+constexpr uint16_t kOkButton = IDC_OK;
+constexpr uint16_t kCancelButton = IDC_CANCEL;
+constexpr uint16_t kPlayMusicCheckBox = IDC_PLAY_MUSIC;
+constexpr uint16_t kVolumeTrackBar = IDC_VOLUME;
+constexpr uint16_t kExitOnMouseCheckBox = IDC_EXIT_ON_MOUSE;
+constexpr uint16_t kPictureControl = IDC_PICTURE;
+constexpr uint16_t kAntialiasingCheckBox = IDC_ANTIALIASING;
 // The command the dialog manager sends for Escape and the close box.
 constexpr uint16_t kCancelCommand = 2;
 
