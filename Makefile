@@ -4,6 +4,8 @@
 # Both install the Debian packages they need first.
 
 JOBS ?= $(shell nproc)
+# The shared yardsticks beside the repository (the reference planet and its measuring tool).
+SHARED ?= ../shared
 HOST_BUILD := build/host
 WIN_BUILD := build/win
 
@@ -48,6 +50,14 @@ assets-sheet: deps
 	mkdir -p out/assets
 	$(HOST_BUILD)/tools/assets/quorvane-assets --verbose out/assets
 	$(HOST_BUILD)/tools/assets/quorvane-assets --contact-sheet out/assets/contact-sheet.png out/assets
+	# The planet beside a real one, over both statistics tables, when the shared measuring tool
+	# and its reference map are there (it exits 1 while a target fails; the report is wanted then too).
+	if [ -x $(SHARED)/tools/planet-stats ]; then \
+	    convert 'out/assets/planet_color.dds[0]' -alpha off out/assets/planet_color.png && \
+	    { $(SHARED)/tools/planet-stats out/assets/planet_color.png > out/assets/planet-stats.txt || true; } && \
+	    $(HOST_BUILD)/tools/assets/quorvane-assets --compare out/assets/comparison.png out/assets \
+	        $(SHARED)/reference/gas-giant/jupiter-cassini-512.png out/assets/planet-stats.txt; \
+	fi
 
 # Runs the show for SOAK_MINUTES under Wine and compares its memory and handles (tools/soak.sh).
 SOAK_MINUTES ?= 30

@@ -13,6 +13,7 @@ packages=(
     xvfb x11-utils xdotool imagemagick libgl1-mesa-dri ffmpeg
     nsis
     clang libclang-rt-14-dev clang-format-14
+    python3-numpy python3-pil
 )
 
 missing=()

@@ -3,8 +3,17 @@
 // determinism).
 #include <gtest/gtest.h>
 
+// A private PNG reader for the measuring test.
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +24,7 @@
 #include "tools/assets/generator.h"
 #include "tools/assets/palette.h"
 #include "tools/assets/planet_maps.h"
+#include "tools/assets/planet_stats.h"
 #include "tools/assets/sphere_mesh.h"
 
 namespace {
@@ -220,6 +230,49 @@ TEST(AssetTable, NamesAndIdsAreUnique) {
     ASSERT_EQ(names.size(), ids.size());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+// The measure agrees with the shared measuring tool on the real planet's map, when it is there.
+TEST(PlanetStats, AgreeWithTheMeasuringToolOnTheRealMap) {
+    const char* path = "/work/shared/reference/gas-giant/jupiter-cassini-512.png";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    if (file.empty())
+        GTEST_SKIP() << "no reference map at " << path;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels =
+        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    const std::vector<uint8_t> rgb(pixels, pixels + size_t(w) * h * 3);
+    stbi_image_free(pixels);
+    const assets::PlanetStats stats = assets::MeasurePlanet(rgb, w, h);
+    EXPECT_EQ(stats.strongBands, 10);  // the tool: 10, 7.865, 2.458
+    EXPECT_NEAR(stats.meanChroma, 7.865, 0.01);
+    EXPECT_NEAR(stats.fineGradientRatio, 2.458, 0.005);
+}
+
+// The generated planet measured like a real one: the band table, the palette and the flow's
+// eddies each move one of these figures out of its range when they break.
+TEST(PlanetMaps, MeasureLikeARealGasGiant) {
+    const assets::PlanetMaps maps = assets::MakePlanetMaps(1024, 512);
+    std::vector<uint8_t> rgb(size_t{maps.width} * maps.height * 3);
+    for (size_t k = 0; k < size_t{maps.width} * maps.height; ++k)
+        for (int c = 0; c < 3; ++c)
+            rgb[k * 3 + c] = maps.color.bytes[k * 4 + c];
+    const assets::PlanetStats stats = assets::MeasurePlanet(rgb, maps.width, maps.height);
+    const struct {
+        const char* figure;
+        double value, low, high;
+    } targets[] = {
+        {"strong light and dark bands", static_cast<double>(stats.strongBands), 9, 14},
+        {"mean chroma C*", stats.meanChroma, 7, 12},
+        {"fine north-south / east-west gradient energy", stats.fineGradientRatio, 2, 3.5},
+    };
+    for (const auto& t : targets) {
+        EXPECT_GE(t.value, t.low) << t.figure;
+        EXPECT_LE(t.value, t.high) << t.figure;
+    }
 }
 
 TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "gfx/image.h"
@@ -11,6 +12,13 @@
 #include "tools/assets/caption.h"
 #include "tools/assets/encode.h"
 #include "tools/assets/generator.h"
+
+// The reference map is a PNG, which the project's own readers do not take.
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
 
 namespace assets {
 
@@ -272,6 +280,88 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
     std::vector<uint8_t> png = EncodePng(sheet);
     std::ofstream file(pngPath, std::ios::binary);
     if (png.empty() || !file.write(reinterpret_cast<const char*>(png.data()), png.size())) {
+        error = "cannot write " + pngPath;
+        return false;
+    }
+    return true;
+}
+
+bool WriteComparisonSheet(const std::string& folder, const std::string& referencePng,
+                          const std::string& statsText, const std::string& pngPath,
+                          std::string& error) {
+    std::vector<uint8_t> bytes;
+    gfx::Image image;
+    if (!ReadFile(folder + "/planet_color.dds", bytes) ||
+        gfx::DecodeImageFile(bytes.data(), bytes.size(), image) != gfx::ImageStatus::Ok) {
+        error = "cannot read " + folder + "/planet_color.dds";
+        return false;
+    }
+    gfx::ImageLevel map = gfx::DecodeLevelToRgba(image.format, image.levels[0]);
+    for (size_t k = 3; k < map.bytes.size(); k += 4)
+        map.bytes[k] = 255;
+    std::vector<uint8_t> png;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = nullptr;
+    if (ReadFile(referencePng, png))
+        pixels =
+            stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
+    if (pixels == nullptr) {
+        error = "cannot read " + referencePng;
+        return false;
+    }
+    gfx::ImageLevel reference = gfx::MakeLevel(gfx::PixelFormat::Rgba8, w, h);
+    std::copy(pixels, pixels + size_t(w) * h * 4, reference.bytes.begin());
+    stbi_image_free(pixels);
+    std::ifstream text(statsText);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    if (lines.empty()) {
+        error = "cannot read " + statsText;
+        return false;
+    }
+
+    const uint32_t gap = 16, labelHeight = 22, lineHeight = 17;
+    const uint32_t width = 2 * 512 + 3 * gap;
+    const uint32_t tableTop = gap + 256 + labelHeight + gap;
+    const uint32_t height = tableTop + static_cast<uint32_t>(lines.size()) * lineHeight + gap;
+    gfx::ImageLevel sheet = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
+    for (size_t k = 0; k < sheet.bytes.size(); k += 4) {
+        sheet.bytes[k] = 24, sheet.bytes[k + 1] = 26, sheet.bytes[k + 2] = 30,
+        sheet.bytes[k + 3] = 255;
+    }
+    const CaptionFont font;
+    const CaptionFont mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    const uint8_t labelColor[3] = {210, 210, 210};
+    Place(sheet, Fit(map, 512, 256), gap, gap);
+    Place(sheet, Fit(reference, 512, 256), 2 * gap + 512, gap);
+    font.Draw(sheet, "generated: planet_color.dds", 14.0f, float(gap), float(gap + 256 + 15),
+              labelColor, false);
+    font.Draw(sheet, "reference: a real gas giant (Cassini-based map)", 14.0f, float(2 * gap + 512),
+              float(gap + 256 + 15), labelColor, false);
+    // The report's columns: the statistic, then the figures, each at a fixed place.
+    const float columns[] = {0.0f, 430.0f, 540.0f, 650.0f, 800.0f};
+    for (size_t row = 0; row < lines.size(); ++row) {
+        std::vector<std::string> cells;
+        const std::string& line = lines[row];
+        size_t at = 0;
+        while (at < line.size()) {
+            const size_t split = line.find("  ", at);
+            const std::string cell =
+                line.substr(at, split == std::string::npos ? std::string::npos : split - at);
+            if (!cell.empty())
+                cells.push_back(cell);
+            if (split == std::string::npos)
+                break;
+            at = line.find_first_not_of(' ', split);
+        }
+        for (size_t c = 0; c < cells.size() && c < std::size(columns); ++c)
+            mono.Draw(sheet, cells[c], 13.0f, float(gap) + columns[c],
+                      float(tableTop + row * lineHeight + 13), labelColor, false);
+    }
+    std::vector<uint8_t> out = EncodePng(sheet);
+    std::ofstream file(pngPath, std::ios::binary);
+    if (out.empty() || !file.write(reinterpret_cast<const char*>(out.data()), out.size())) {
         error = "cannot write " + pngPath;
         return false;
     }

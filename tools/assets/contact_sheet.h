@@ -17,4 +17,12 @@ namespace assets {
 // when a file is missing or does not read back.
 bool WriteContactSheet(const std::string& folder, const std::string& pngPath, std::string& error);
 
+// The side-by-side page: the generated colour map from `folder` and the real planet's map
+// `referencePng`, both at 512 x 256, over the statistics table `statsText` (the shared measuring
+// tool's report of the two, read as text; columns split at runs of two or more spaces), set in
+// the monospaced DejaVu face. Written to `pngPath`; false with a message when something is missing.
+bool WriteComparisonSheet(const std::string& folder, const std::string& referencePng,
+                          const std::string& statsText, const std::string& pngPath,
+                          std::string& error);
+
 }  // namespace assets

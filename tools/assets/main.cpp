@@ -5,6 +5,9 @@
 //       --verbose prints each file's size and the time spent on it, and the total.
 //   quorvane-assets --contact-sheet PNG_PATH FOLDER
 //       reads the files back from FOLDER and writes a labelled review sheet.
+//   quorvane-assets --compare PNG_PATH FOLDER REFERENCE_PNG STATS_TEXT
+//       the generated colour map beside a real planet's map over both maps' statistics (the
+//       shared measuring tool's report, as text); make assets-sheet makes one.
 // Exit status 0 on success, 1 on any failure (with a message on stderr).
 #include <chrono>
 #include <cstdio>
@@ -20,7 +23,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: quorvane-assets [--verbose] OUTPUT_DIR\n"
-                 "       quorvane-assets --contact-sheet PNG_PATH FOLDER\n");
+                 "       quorvane-assets --contact-sheet PNG_PATH FOLDER\n"
+                 "       quorvane-assets --compare PNG_PATH FOLDER REFERENCE_PNG STATS_TEXT\n");
     return 1;
 }
 
@@ -31,6 +35,14 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "--contact-sheet") {
         std::string error;
         if (!assets::WriteContactSheet(args[2], args[1], error)) {
+            std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() == 5 && args[0] == "--compare") {
+        std::string error;
+        if (!assets::WriteComparisonSheet(args[2], args[3], args[4], args[1], error)) {
             std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
             return 1;
         }

@@ -1,23 +1,24 @@
-// The gas giant's maps: one height field on the sphere gives both the colour map (RGB colour,
-// alpha = cloud weight) and the tangent-space normal map, so relief follows the bands and storms.
+// The gas giant's maps: the colour map (RGB colour, alpha = cloud weight) and the tangent-space
+// normal map, both from the same flow, so the relief follows the bands, eddies and storms.
 //
 // Map geometry (shared with the sphere mesh): texel (i, j) of a W x H map is the direction at
 // u = (i + 0.5) / W, v = (j + 0.5) / H, where v = 0 is +y and u = 0 is longitude 90 degrees from
 // +x towards +z (see sphere_mesh.h). Every field is evaluated on the unit sphere at that
 // direction, so the maps wrap seamlessly in u and do not pinch at the poles.
 //
-// The field: latitude bands of varied width and two hues each (a fixed, seeded table), their
-// edges made turbulent by stages of domain warping with noise stretched along longitude and
-// sheared by alternating zonal jets (the noise is sampled on the sphere turned about the polar
-// axis by a latitude-dependent angle), so edges lean into chevrons and festoons and fine detail
-// becomes smooth filaments. A great oval, a few larger ovals and strings of small white ones
-// swirl the field around them; the poles are darker, bluer and broken into finer eddies. Cloud
-// weight is non-zero in a few latitude bands with soft edges, broken up along the same flow.
+// The weather is made by flow, not painted (tools/assets/planet_flow.h): dye laid out in a table
+// of belts and zones at time 0 is carried by a divergence-free velocity field (zonal jets, the
+// curl of noise, vortices, waves on the equatorial belt's edge) that changes over a few
+// keyframes. Every texel is traced back through the flow (on a grid of half the map's size, the
+// source points interpolated between) and takes the colour, relief and cloud weight of the dye
+// at its source point, so filaments stay sharp however far they are stretched. A storm takes its
+// colour from the dye wound into it with only a mild tint; cloud weight is kept off the storms,
+// since the shader's four shifted cloud layers would otherwise copy a storm round the planet.
 //
-// Normal map: the height field follows the bands and storms through the broad flow only and is
-// softened by a small binomial blur (wrapping in u), so the relief is gentle; then central
-// differences of it along east (+u) and north (-v) in
-// distances on the unit sphere, n = normalise(-s dh/deast, -s dh/dnorth, 1), packed as
+// Normal map: the height field is carried by the same flow, so the relief follows the same
+// eddies. It is softened by a small binomial blur (wrapping in u), so the relief is gentle; then
+// central differences of it along east (+u) and north (-v) in distances on the unit sphere give
+// n = normalise(-s dh/deast, -s dh/dnorth, 1), packed as
 // (n + 1) / 2 with alpha 255. Tangent space: x along increasing u, y = x cross outward normal
 // (north), z the outward normal, as the planet's vertex program builds its frame.
 //
