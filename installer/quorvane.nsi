@@ -28,7 +28,9 @@
 ;
 ; Build (tools/release.sh does this)
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DVERSION_QUAD=1.0.0.0 -DPROGRAMS_DIR=<bin>
-;            -DICON_FILE=<quorvane.ico> -DOUTFILE=<QuorvaneSetup.exe> [-DCOMPRESSOR=zlib]
+;            -DICON_FILE=<quorvane.ico> -DOUTFILE=<QuorvaneSetup.exe>
+;            -DCOMPANY=<company> -DPRODUCT=<product> -DCOPYRIGHT=<copyright>
+;            [-DCOMPRESSOR=zlib] [-DSIGN_COMMAND=<tools/sign.sh>]
 ;            installer/quorvane.nsi
 ;
 ; Bitness
@@ -64,6 +66,9 @@ ManifestDPIAware true
 !insertmacro RequireDefine PROGRAMS_DIR
 !insertmacro RequireDefine ICON_FILE
 !insertmacro RequireDefine OUTFILE
+!insertmacro RequireDefine COMPANY
+!insertmacro RequireDefine PRODUCT
+!insertmacro RequireDefine COPYRIGHT
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -84,6 +89,13 @@ ManifestDPIAware true
 
 Name "Quorvane"
 OutFile "${OUTFILE}"
+
+; Signing, when the release has a key: the installer once makensis has written it, and the
+; uninstaller as it is made (it is written out at install time, so it is signed here).
+!ifdef SIGN_COMMAND
+  !finalize '"${SIGN_COMMAND}" "%1"' = 0
+  !uninstfinalize '"${SIGN_COMMAND}" "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES64\Quorvane"
 RequestExecutionLevel admin
 BrandingText "Quorvane ${VERSION}"
@@ -121,12 +133,13 @@ UninstPage custom un.OptionsPage un.OptionsLeave
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "Quorvane"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "Quorvane"
+; The same company and product as the programs' version resources (resources/identity.h).
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "Quorvane Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Quorvane"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}"
 
 ;--------------------------------
 ; Install
@@ -159,7 +172,7 @@ SectionEnd
 Function WriteUninstallEntry
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Quorvane"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Quorvane"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$SYSDIR\Quorvane.scr,0"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer, end to end, in a fresh private Wine prefix:
-#  1. tools/release.sh builds the bundle from the tree's programs; SHA256SUMS checks out.
+#  1. tools/release.sh builds the bundle from the tree's programs, signed with a code-signing
+#     certificate made for this check: every program, the audio library inside the main program
+#     and the installer verify against that certificate, one altered byte fails the
+#     verification, and SHA256SUMS covers the signed files.
 #  2. A silent install puts both programs, byte for byte, into the system directory, registers
 #     the uninstaller and makes Quorvane the current screen saver.
 #  3. The chosen saver started the way Windows starts one (its path from SCRNSAVE.EXE, "/s")
@@ -12,6 +15,7 @@
 #  5. The switches, against a user who had another saver chosen: /NOSETSAVER leaves that choice
 #     alone and uninstalling keeps it; /REMOVESETTINGS deletes the settings; a default install
 #     over it is undone back to that saver and its "active" flag.
+#  6. Without a key the release is built unsigned and says so.
 #
 #   tests/e2e/installer.sh WIN_BUILD
 #
@@ -105,16 +109,54 @@ uninstall_silently() {
     done
 }
 
-step "building the release bundle"
+step "building the release bundle, signed"
 version=$(sed -nE 's/^project\(Quorvane VERSION ([0-9.]+)[ )].*/\1/p' "$root/CMakeLists.txt")
+company=$(sed -nE 's/^#define QUORVANE_COMPANY "(.*)"$/\1/p' "$root/resources/identity.h")
 # One time stamp for the release's programs and the copies compared with them below.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date +%s)}
-QUORVANE_RELEASE_COMPRESSOR=zlib "$root/tools/release.sh" "$win_build" "$release"
+# A throw-away code-signing certificate in the company's name, and its key in a PKCS#12 file.
+keys=$work/keys
+mkdir -p "$keys"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout "$keys/key.pem" -out "$keys/cert.pem" \
+    -subj "/CN=$company/O=$company" -addext "extendedKeyUsage=codeSigning" \
+    -addext "keyUsage=digitalSignature" 2>/dev/null
+openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/key.p12" \
+    -passout pass:throw-away
+QUORVANE_SIGN_PKCS12=$keys/key.p12 QUORVANE_SIGN_PASSWORD=throw-away \
+    QUORVANE_RELEASE_COMPRESSOR=zlib "$root/tools/release.sh" "$win_build" "$release"
 (cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the bundle"
-# The bundle's programs are the built ones without debug information.
+verifies() { osslsigncode verify -CAfile "$keys/cert.pem" -in "$1" >"$work/verify.log" 2>&1; }
+for file in Quorvane.exe Quorvane.scr QuorvaneSetup.exe; do
+    verifies "$release/$file" || { cat "$work/verify.log"; fail "$file does not verify"; }
+done
+embedded=$win_build/embed/QuorvaneAudio.dll
+verifies "$embedded" || { cat "$work/verify.log"; fail "the embedded audio library does not verify"; }
+python3 - "$release/Quorvane.exe" "$embedded" <<'PY' || fail "Quorvane.exe does not carry the signed audio library"
+import sys
+sys.exit(0 if open(sys.argv[2], 'rb').read() in open(sys.argv[1], 'rb').read() else 1)
+PY
+cp "$release/Quorvane.scr" "$work/altered.scr"
+printf '\x5a' | dd of="$work/altered.scr" bs=1 seek=$(( $(stat -c %s "$work/altered.scr") / 3 )) \
+    conv=notrunc status=none
+cmp -s "$work/altered.scr" "$release/Quorvane.scr" && fail "the altered copy is unchanged"
+verifies "$work/altered.scr" && fail "a program with one altered byte still verifies"
+# The bundle's programs are the built ones without debug information, plus their signatures.
+same_program() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys
+def body(path):
+    data = bytearray(open(path, 'rb').read())
+    checksum = struct.unpack_from('<I', data, 0x3C)[0] + 88  # signing changes the PE checksum
+    data[checksum:checksum + 4] = b'\0\0\0\0'
+    return bytes(data).rstrip(b'\0')  # and pads the end to eight bytes
+sys.exit(0 if body(sys.argv[1]) == body(sys.argv[2]) else 1)
+PY
+}
 for program in Quorvane.exe Quorvane.scr; do
     x86_64-w64-mingw32-strip --strip-debug -o "$work/$program" "$win_build/bin/$program"
-    cmp -s "$work/$program" "$release/$program" || fail "$program in the bundle differs"
+    osslsigncode remove-signature -in "$release/$program" -out "$work/unsigned-$program" \
+        >/dev/null 2>&1 || fail "no signature to remove from $program"
+    same_program "$work/$program" "$work/unsigned-$program" || fail "$program in the bundle differs"
 done
 
 step "making a fresh Wine prefix"
@@ -129,10 +171,12 @@ for program in Quorvane.exe Quorvane.scr; do
     cmp -s "$release/$program" "$system32/$program" ||
         fail "$program in the system directory is missing or differs from the bundle's"
 done
+verifies "$instdir/uninstall.exe" ||
+    { cat "$work/verify.log"; fail "the uninstaller the install wrote does not verify"; }
 entry=$(reg_values "$UNINSTALL_KEY")
 expect_value "$entry" DisplayName Quorvane
 expect_value "$entry" DisplayVersion "$version"
-expect_value "$entry" Publisher Quorvane
+expect_value "$entry" Publisher "$company"
 expect_value "$entry" DisplayIcon 'C:\windows\system32\Quorvane.scr,0'
 expect_value "$entry" UninstallString '"C:\Program Files\Quorvane\uninstall.exe"'
 expect_value "$entry" QuietUninstallString '"C:\Program Files\Quorvane\uninstall.exe" /S'
@@ -222,4 +266,15 @@ expect_saver 'C:\windows\system32\other.scr' 0
 key_exists 'HKCU\Software\Tessquill Interactive' && fail "the installer's notes were left behind"
 [[ "$(snapshot_system32)" == "$system32_before" ]] || fail "the system directory changed"
 
-echo "ok: install, saver start, uninstall and switches behave (${SECONDS}s)"
+step "without a key the release is unsigned and says so"
+unsigned=$work/unsigned
+env -u QUORVANE_SIGN_PKCS12 -u QUORVANE_SIGN_PKCS11_MODULE QUORVANE_RELEASE_COMPRESSOR=zlib \
+    "$root/tools/release.sh" "$win_build" "$unsigned" >"$work/unsigned.log"
+grep -q "the release is unsigned" "$work/unsigned.log" || fail "an unsigned release does not say so"
+for file in Quorvane.exe Quorvane.scr QuorvaneSetup.exe; do
+    verifies "$unsigned/$file" && fail "$file of the unsigned release carries a signature"
+done
+verifies "$embedded" && fail "the unsigned release embeds a signed audio library"
+(cd "$unsigned" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS of the unsigned bundle"
+
+echo "ok: signed release, install, saver start, uninstall and switches behave (${SECONDS}s)"
