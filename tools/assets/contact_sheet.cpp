@@ -191,6 +191,26 @@ void Place(gfx::ImageLevel& sheet, const gfx::ImageLevel& picture, uint32_t left
     }
 }
 
+// A sheet of the given size on a dark ground.
+gfx::ImageLevel DarkSheet(uint32_t width, uint32_t height) {
+    gfx::ImageLevel sheet = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
+    for (size_t k = 0; k < sheet.bytes.size(); k += 4) {
+        sheet.bytes[k] = 24, sheet.bytes[k + 1] = 26, sheet.bytes[k + 2] = 30,
+        sheet.bytes[k + 3] = 255;
+    }
+    return sheet;
+}
+
+bool WriteSheet(const gfx::ImageLevel& sheet, const std::string& pngPath, std::string& error) {
+    const std::vector<uint8_t> png = EncodePng(sheet);
+    std::ofstream file(pngPath, std::ios::binary);
+    if (png.empty() || !file.write(reinterpret_cast<const char*>(png.data()), png.size())) {
+        error = "cannot write " + pngPath;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteContactSheet(const std::string& folder, const std::string& pngPath, std::string& error) {
@@ -265,11 +285,7 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
         rowHeight = std::max(rowHeight, tile.picture.height);
     }
     uint32_t sheetHeight = y + rowHeight + labelHeight + gap;
-    gfx::ImageLevel sheet = gfx::MakeLevel(gfx::PixelFormat::Rgba8, sheetWidth, sheetHeight);
-    for (size_t k = 0; k < sheet.bytes.size(); k += 4) {
-        sheet.bytes[k] = 24, sheet.bytes[k + 1] = 26, sheet.bytes[k + 2] = 30,
-        sheet.bytes[k + 3] = 255;
-    }
+    gfx::ImageLevel sheet = DarkSheet(sheetWidth, sheetHeight);
     const CaptionFont font;
     const uint8_t labelColor[3] = {210, 210, 210};
     for (size_t k = 0; k < tiles.size(); ++k) {
@@ -277,13 +293,7 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
         font.Draw(sheet, tiles[k].label, 14.0f, float(at[k].first),
                   float(at[k].second + tiles[k].picture.height + 15), labelColor, false);
     }
-    std::vector<uint8_t> png = EncodePng(sheet);
-    std::ofstream file(pngPath, std::ios::binary);
-    if (png.empty() || !file.write(reinterpret_cast<const char*>(png.data()), png.size())) {
-        error = "cannot write " + pngPath;
-        return false;
-    }
-    return true;
+    return WriteSheet(sheet, pngPath, error);
 }
 
 bool WriteComparisonSheet(const std::string& folder, const std::string& referencePng,
@@ -325,11 +335,7 @@ bool WriteComparisonSheet(const std::string& folder, const std::string& referenc
     const uint32_t width = 2 * 512 + 3 * gap;
     const uint32_t tableTop = gap + 256 + labelHeight + gap;
     const uint32_t height = tableTop + static_cast<uint32_t>(lines.size()) * lineHeight + gap;
-    gfx::ImageLevel sheet = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
-    for (size_t k = 0; k < sheet.bytes.size(); k += 4) {
-        sheet.bytes[k] = 24, sheet.bytes[k + 1] = 26, sheet.bytes[k + 2] = 30,
-        sheet.bytes[k + 3] = 255;
-    }
+    gfx::ImageLevel sheet = DarkSheet(width, height);
     const CaptionFont font;
     const CaptionFont mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
     const uint8_t labelColor[3] = {210, 210, 210};
@@ -359,13 +365,7 @@ bool WriteComparisonSheet(const std::string& folder, const std::string& referenc
             mono.Draw(sheet, cells[c], 13.0f, float(gap) + columns[c],
                       float(tableTop + row * lineHeight + 13), labelColor, false);
     }
-    std::vector<uint8_t> out = EncodePng(sheet);
-    std::ofstream file(pngPath, std::ios::binary);
-    if (out.empty() || !file.write(reinterpret_cast<const char*>(out.data()), out.size())) {
-        error = "cannot write " + pngPath;
-        return false;
-    }
-    return true;
+    return WriteSheet(sheet, pngPath, error);
 }
 
 }  // namespace assets

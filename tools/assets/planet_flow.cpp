@@ -30,6 +30,23 @@ Vec3f East(Vec3f p) {
     return e * (1.0f / length);
 }
 
+// Where p lies from a vortex's centre, along the vortex's own east and north, in its half-width
+// and half-height; false when p is more than `reach` half-widths from the centre.
+struct VortexOffset {
+    Vec3f east, north;
+    float de, dn;
+};
+bool OffsetFrom(const Vortex& vortex, Vec3f p, float reach, VortexOffset* out) {
+    const Vec3f d = p - vortex.centre;
+    if (Dot(d, d) > reach * reach * vortex.halfWidth * vortex.halfWidth)
+        return false;
+    out->east = East(vortex.centre);
+    out->north = Cross(vortex.centre, out->east);
+    out->de = Dot(d, out->east) / vortex.halfWidth;
+    out->dn = Dot(d, out->north) / vortex.halfHeight;
+    return true;
+}
+
 float LatitudeDeg(Vec3f p) {
     return std::asin(std::clamp(p.y, -1.0f, 1.0f)) / kDegree;
 }
@@ -263,12 +280,11 @@ Vec3f PlanetFlow::FieldVelocity(Vec3f p, float t) const {
     // The vortices: psi = s exp(-q^2), q the offset in the vortex's own east and north.
     for (uint16_t index : VorticesNear(p)) {
         const Vortex& vortex = vortices_[index];
-        const Vec3f d = p - vortex.centre;
-        if (Dot(d, d) > 16.0f * vortex.halfWidth * vortex.halfWidth)
+        VortexOffset o;
+        if (!OffsetFrom(vortex, p, 4.0f, &o))
             continue;
-        const Vec3f e = East(vortex.centre);
-        const Vec3f n = Cross(vortex.centre, e);
-        const float de = Dot(d, e) / vortex.halfWidth, dn = Dot(d, n) / vortex.halfHeight;
+        const Vec3f &e = o.east, &n = o.north;
+        const float de = o.de, dn = o.dn;
         const float bump = vortex.strength * std::exp(-(de * de + dn * dn));
         const Vec3f g =
             (e * (de / vortex.halfWidth) + n * (dn / vortex.halfHeight)) * (-2.0f * bump);
@@ -388,12 +404,10 @@ float PlanetFlow::FeatureWeight(Vec3f p, Rgb* tint, float* tintWeight) const {
     *tint = {0, 0, 0};
     for (uint16_t index : VorticesNear(p)) {
         const Vortex& vortex = vortices_[index];
-        const Vec3f d = p - vortex.centre;
-        if (Dot(d, d) > 9.0f * vortex.halfWidth * vortex.halfWidth)
+        VortexOffset o;
+        if (!OffsetFrom(vortex, p, 3.0f, &o))
             continue;
-        const Vec3f e = East(vortex.centre);
-        const Vec3f n = Cross(vortex.centre, e);
-        const float de = Dot(d, e) / vortex.halfWidth, dn = Dot(d, n) / vortex.halfHeight;
+        const float de = o.de, dn = o.dn;
         const float w = std::exp(-(de * de + dn * dn) * 1.3f);
         feature = std::max(feature, std::exp(-(de * de + dn * dn) * 0.5f));
         if (w > *tintWeight) {
