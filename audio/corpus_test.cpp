@@ -151,21 +151,22 @@ TEST_P(CorpusTest, LoudnessEnvelopeFollowsTheReference) {
     const double r = Correlation(ours, ref);
     const double db = LevelDb(ours, ref);
     std::printf("[figures] %s envelope correlation %.4f level %+.2f dB\n", GetParam().file, r, db);
-    // Tolerances from measurement. Correlation: 0.963 to 0.9994 over the seven files; the lowest
+    // Tolerances from measurement. Correlation: 0.990 to 0.9994 over the seven files; the lowest
     // are MODs, where our softened stereo adds channels that the reference keeps hard apart.
     // A wrong effect or pitch drops a file well below 0.9 (a 1/16-semitone detune alone took
     // one to 0.86). Level: the reference itself mixes XM files by different trackers about
     // 3 dB apart; one fixed law lands every file within +-1.5 dB, and 2 dB leaves a margin for
     // rounding while still catching a wrong headroom or pan law (3 dB or more).
-    EXPECT_GT(r, 0.95);
+    EXPECT_GT(r, 0.97);
     EXPECT_LT(std::fabs(db), 2.0);
 }
 
 // The first 10 s sample by sample, in 50 ms windows: the median correlation of the waveforms.
 // It is high only when notes start on the same frame at the same pitch (a timing slip of a
 // millisecond or a pitch error of a few cents decorrelates a window), so it checks onsets and
-// tuning where the loudness envelope cannot. Measured medians: 0.93 (SCANNER, finetuned
-// samples) to 1.00; windows where the reference is near silence are left out.
+// tuning where the loudness envelope cannot. Measured medians: 0.978 to 1.00 (finetuned MOD
+// samples included, since their periods follow ProTracker's tables and halve exactly per
+// octave); windows where the reference is near silence are left out.
 TEST_P(CorpusTest, WaveformFollowsTheReferenceSampleBySample) {
     std::vector<uint8_t> raw;
     ASSERT_TRUE(ReadFile(CorpusPath(std::string("ref/") + GetParam().ref + ".first10s.raw"), &raw));
@@ -192,7 +193,7 @@ TEST_P(CorpusTest, WaveformFollowsTheReferenceSampleBySample) {
     std::sort(windows.begin(), windows.end());
     const double median = windows[windows.size() / 2];
     std::printf("[figures] %s waveform correlation median %.3f\n", GetParam().file, median);
-    EXPECT_GT(median, 0.85);
+    EXPECT_GT(median, 0.95);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, CorpusTest, ::testing::ValuesIn(kCorpus),

@@ -67,7 +67,9 @@ PlayerState::PlayerState(const Module& m, const PlayerOptions& o) : module(m), o
 
 int32_t PlayerState::PeriodOf(int note, int finetune) const {
     note = Clamp(note, 1, 120);
-    return Linear() ? LinearPeriod(note, finetune) : AmigaPeriod(note, finetune);
+    if (Linear())
+        return LinearPeriod(note, finetune);
+    return xm ? AmigaPeriod(note, finetune) : ProTrackerPeriod(note, finetune);
 }
 
 int32_t PlayerState::ArpeggioPeriod(const Channel& c) const {

@@ -259,6 +259,29 @@ const TickCase kTickCases[] = {
 
 class TickTest : public ::testing::TestWithParam<TickCase> {};
 
+// A MOD note's period: ProTracker's own hand-rounded period for the sample's finetune in the
+// lowest of its octaves (a few steps differ by one from a recomputed curve; finetune -8 is the
+// table of finetune 0 a semitone lower, with 907 below it), halved exactly for each octave up
+// and doubled for each octave down, as the reference player does. In ProTracker's units; the
+// player keeps periods times four, so two octaves up stay exact.
+TEST(ProTrackerPeriods, FinetunedNotesComeFromTheTableAndHalvePerOctave) {
+    const struct {
+        int note, nibble;
+        double period;  // ProTracker units
+    } cases[] = {
+        {37, 0, 856},  {49, 0, 428},    {61, 0, 214},  {72, 0, 113.25},
+        {25, 0, 1712}, {37, 1, 850},    {46, 2, 502},  {58, 2, 251},
+        {37, 7, 814},  {37, -8, 907},   {40, -8, 762}, {64, -8, 190.5},
+        {37, -1, 862}, {62, -1, 203.5}, {48, -4, 467}, {60, -3, 231.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProTrackerPeriod(c.note, c.nibble * 16), static_cast<int32_t>(c.period * 4))
+            << "note " << c.note << " finetune " << c.nibble;
+    }
+    // Far outside the trackers' range the Amiga curve takes over.
+    EXPECT_EQ(ProTrackerPeriod(100, 0), AmigaPeriod(100, 0));
+}
+
 TEST_P(TickTest, FollowsTheTrackerTickByTick) {
     const TickCase& tc = GetParam();
     TestModule t(tc.format, 1);

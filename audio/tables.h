@@ -18,6 +18,11 @@ namespace audio {
 // ProTracker period is rounded to an integer, then multiplied by four).
 int32_t AmigaPeriod(int note, int finetune);
 int32_t LinearPeriod(int note, int finetune);
+// The period a MOD plays a note at: ProTracker's own period for the sample's finetune
+// (finetune / 16 is the nibble -8..7) in the lowest of its three octaves (notes 37..48), halved
+// exactly for each octave up and doubled for each octave down, times four; more than four
+// octaves away, as AmigaPeriod.
+int32_t ProTrackerPeriod(int note, int finetune);
 
 // Frequency in Hz of a period. `palClock` selects ProTracker's PAL Amiga clock (MOD) instead of
 // FastTracker 2's 8363 * 1712 convention.
