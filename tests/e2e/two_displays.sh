@@ -221,7 +221,20 @@ run_and_key() {
         fail "the show did not appear on the primary display within ${SECONDS}s (edge brightness $level)"
     fi
 
-    probe key "$target" | sed 's/^/  /'
+    # Posting the key is a Wine process of its own; one that fails to start says nothing, so it
+    # is tried again before the check gives up, and says so.
+    local posted=""
+    for _ in 1 2 3; do
+        posted=$(probe key "$target" || true)
+        [[ -n "$posted" ]] && sed 's/^/  /' <<<"$posted"
+        grep -q '^key posted' <<<"$posted" && break
+        sleep 1
+    done
+    if ! grep -q '^key posted' <<<"$posted"; then
+        fail "the key could not be posted to window $target"
+        stop_run
+        return
+    fi
     SECONDS=0
     for _ in $(seq 1 300); do
         kill -0 "$pid" 2>/dev/null || break
