@@ -250,6 +250,9 @@ TEST(PlanetStats, AgreeWithTheMeasuringToolOnTheRealMap) {
     EXPECT_EQ(stats.strongBands, 10);  // the tool: 10, 7.865, 2.458
     EXPECT_NEAR(stats.meanChroma, 7.865, 0.01);
     EXPECT_NEAR(stats.fineGradientRatio, 2.458, 0.005);
+    EXPECT_NEAR(stats.highLatitudeEddyRatio, 0.573, 0.002);  // 0.573, 2.041, -2.580
+    EXPECT_NEAR(stats.fineGrain, 2.041, 0.002);
+    EXPECT_NEAR(stats.polarA, -2.580, 0.002);
 }
 
 // The generated planet measured like a real one: the band table, the palette and the flow's
@@ -268,6 +271,11 @@ TEST(PlanetMaps, MeasureLikeARealGasGiant) {
         {"strong light and dark bands", static_cast<double>(stats.strongBands), 9, 14},
         {"mean chroma C*", stats.meanChroma, 7, 12},
         {"fine north-south / east-west gradient energy", stats.fineGradientRatio, 2, 3.5},
+        // A map whose flow dies out beyond 35 degrees, whose texture is all soft blends and
+        // whose polar regions are plain grey-brown fails these three.
+        {"along-band L* std, 40-70 degrees over 0-30", stats.highLatitudeEddyRatio, 0.4, 0.8},
+        {"fine grain: L* std at 2-4 texel wavelengths", stats.fineGrain, 1.8, 2.8},
+        {"polar a* beyond 60 degrees", stats.polarA, -5, -1.5},
     };
     for (const auto& t : targets) {
         EXPECT_GE(t.value, t.low) << t.figure;
@@ -276,7 +284,7 @@ TEST(PlanetMaps, MeasureLikeARealGasGiant) {
 }
 
 TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
-    assets::PlanetMaps maps = assets::MakePlanetMaps(256, 128);
+    assets::PlanetMaps maps = assets::MakePlanetMaps(512, 256);
     double worst = 0.0;
     int agree = 0, disagree = 0;
     for (uint32_t y = 1; y + 1 < maps.height; ++y) {
@@ -294,7 +302,8 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
             uint32_t right = (x + 1) % maps.width, left = (x + maps.width - 1) % maps.width;
             float rise = maps.relief[size_t(y) * maps.width + right] -
                          maps.relief[size_t(y) * maps.width + left];
-            if (std::fabs(rise) > 0.05f && std::fabs(n[0]) > 0.02) {
+            // Only where the tilt is beyond 8-bit rounding (a step of 2 / 255).
+            if (std::fabs(rise) > 0.02f && std::fabs(n[0]) > 3.0 / 255) {
                 (rise > 0) == (n[0] < 0) ? ++agree : ++disagree;
             }
         }

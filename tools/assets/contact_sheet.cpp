@@ -296,6 +296,20 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
     return WriteSheet(sheet, pngPath, error);
 }
 
+// The part of `level` `width` x `height` texels at (left, top), clamped to the picture.
+gfx::ImageLevel Crop(const gfx::ImageLevel& level, uint32_t left, uint32_t top, uint32_t width,
+                     uint32_t height) {
+    left = std::min(left, level.width - std::min(width, level.width));
+    top = std::min(top, level.height - std::min(height, level.height));
+    width = std::min(width, level.width - left);
+    height = std::min(height, level.height - top);
+    gfx::ImageLevel out = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        std::copy_n(&level.bytes[(size_t{top + y} * level.width + left) * 4], size_t{width} * 4,
+                    &out.bytes[size_t{y} * width * 4]);
+    return out;
+}
+
 bool WriteComparisonSheet(const std::string& folder, const std::string& referencePng,
                           const std::string& statsText, const std::string& pngPath,
                           std::string& error) {
@@ -333,7 +347,8 @@ bool WriteComparisonSheet(const std::string& folder, const std::string& referenc
 
     const uint32_t gap = 16, labelHeight = 22, lineHeight = 17;
     const uint32_t width = 2 * 512 + 3 * gap;
-    const uint32_t tableTop = gap + 256 + labelHeight + gap;
+    const uint32_t cropTop = gap + 256 + labelHeight + gap;
+    const uint32_t tableTop = cropTop + 256 + labelHeight + gap;
     const uint32_t height = tableTop + static_cast<uint32_t>(lines.size()) * lineHeight + gap;
     gfx::ImageLevel sheet = DarkSheet(width, height);
     const CaptionFont font;
@@ -345,6 +360,18 @@ bool WriteComparisonSheet(const std::string& folder, const std::string& referenc
               labelColor, false);
     font.Draw(sheet, "reference: a real gas giant (Cassini-based map)", 14.0f, float(2 * gap + 512),
               float(gap + 256 + 15), labelColor, false);
+    // Two pieces of the map at full size, where a flat or faceted texture shows first: the
+    // north equatorial belt's southern edge (its hot spots and plumes) and the busy mid-north.
+    auto rowOf = [&](float latitudeDeg) {
+        return static_cast<uint32_t>((90.0f - latitudeDeg) / 180.0f * float(map.height));
+    };
+    Place(sheet, Crop(map, map.width * 3 / 8, rowOf(9.0f) - 128, 512, 256), gap, cropTop);
+    Place(sheet, Crop(map, map.width * 5 / 8, rowOf(50.0f) - 128, 512, 256), 2 * gap + 512,
+          cropTop);
+    font.Draw(sheet, "full size: the north equatorial belt's southern edge", 14.0f, float(gap),
+              float(cropTop + 256 + 15), labelColor, false);
+    font.Draw(sheet, "full size: 50 degrees north", 14.0f, float(2 * gap + 512),
+              float(cropTop + 256 + 15), labelColor, false);
     // The report's columns: the statistic, then the figures, each at a fixed place.
     const float columns[] = {0.0f, 430.0f, 540.0f, 650.0f, 800.0f};
     for (size_t row = 0; row < lines.size(); ++row) {

@@ -18,9 +18,11 @@ namespace assets {
 bool WriteContactSheet(const std::string& folder, const std::string& pngPath, std::string& error);
 
 // The side-by-side page: the generated colour map from `folder` and the real planet's map
-// `referencePng`, both at 512 x 256, over the statistics table `statsText` (the shared measuring
-// tool's report of the two, read as text; columns split at runs of two or more spaces), set in
-// the monospaced DejaVu face. Written to `pngPath`; false with a message when something is missing.
+// `referencePng`, both at 512 x 256, two 512 x 256 pieces of the generated map at full size (the
+// north equatorial belt's southern edge, 50 degrees north), over the statistics table `statsText`
+// (the shared measuring tool's report of the two, read as text; columns split at runs of two or
+// more spaces), set in the monospaced DejaVu face. Written to `pngPath`; false with a message when
+// something is missing.
 bool WriteComparisonSheet(const std::string& folder, const std::string& referencePng,
                           const std::string& statsText, const std::string& pngPath,
                           std::string& error);

@@ -8,15 +8,21 @@
 //   quorvane-assets --compare PNG_PATH FOLDER REFERENCE_PNG STATS_TEXT
 //       the generated colour map beside a real planet's map over both maps' statistics (the
 //       shared measuring tool's report, as text); make assets-sheet makes one.
+//   quorvane-assets --planet-map WIDTH PNG_PATH
+//       only the planet's colour map, WIDTH x WIDTH / 2, as an opaque PNG (for looking at it
+//       and measuring it at any size without the rest); prints the time it took.
 // Exit status 0 on success, 1 on any failure (with a message on stderr).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tools/assets/contact_sheet.h"
+#include "tools/assets/encode.h"
 #include "tools/assets/generator.h"
+#include "tools/assets/planet_maps.h"
 
 namespace {
 
@@ -24,7 +30,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: quorvane-assets [--verbose] OUTPUT_DIR\n"
                  "       quorvane-assets --contact-sheet PNG_PATH FOLDER\n"
-                 "       quorvane-assets --compare PNG_PATH FOLDER REFERENCE_PNG STATS_TEXT\n");
+                 "       quorvane-assets --compare PNG_PATH FOLDER REFERENCE_PNG STATS_TEXT\n"
+                 "       quorvane-assets --planet-map WIDTH PNG_PATH\n");
     return 1;
 }
 
@@ -44,6 +51,26 @@ int main(int argc, char** argv) {
         std::string error;
         if (!assets::WriteComparisonSheet(args[2], args[3], args[4], args[1], error)) {
             std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() == 3 && args[0] == "--planet-map") {
+        const unsigned long width = std::strtoul(args[1].c_str(), nullptr, 10);
+        if (width < 16 || width > 16384 || width % 2 != 0)
+            return Usage();
+        auto start = std::chrono::steady_clock::now();
+        assets::PlanetMaps maps =
+            assets::MakePlanetMaps(static_cast<uint32_t>(width), static_cast<uint32_t>(width / 2));
+        std::printf(
+            "planet map %lu x %lu in %.2f s\n", width, width / 2,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (size_t k = 3; k < maps.color.bytes.size(); k += 4)
+            maps.color.bytes[k] = 255;
+        const std::vector<uint8_t> png = assets::EncodePng(maps.color);
+        std::ofstream out(args[2], std::ios::binary);
+        if (png.empty() || !out.write(reinterpret_cast<const char*>(png.data()), png.size())) {
+            std::fprintf(stderr, "quorvane-assets: cannot write %s\n", args[2].c_str());
             return 1;
         }
         return 0;

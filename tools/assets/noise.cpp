@@ -4,14 +4,6 @@
 
 namespace assets {
 
-Vec3f Normalized(Vec3f v) {
-    float length = std::sqrt(Dot(v, v));
-    if (length <= 0.0f) {
-        return {0.0f, 0.0f, 0.0f};
-    }
-    return v * (1.0f / length);
-}
-
 uint64_t SeededRandom::Next() {
     state_ += 0x9E3779B97F4A7C15ull;
     uint64_t z = state_;
@@ -39,37 +31,16 @@ NoiseField::NoiseField(uint64_t seed) {
 }
 
 // One of twelve edge directions of a cube, picked by the low bits of the hash: the classic choice
-// that keeps the noise free of axis-aligned streaks.
+// that keeps the noise free of axis-aligned streaks (four of the twelve are repeated to fill
+// sixteen). Multiplying by 0 and +-1 is exact, so this gives the same numbers as adding and
+// subtracting the coordinates directly, only faster.
+constexpr float kEdges[16][3] = {
+    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
+
 float NoiseField::Grad(int hash, float x, float y, float z) const {
-    switch (hash & 15) {
-        case 0:
-        case 12:
-            return x + y;
-        case 1:
-        case 14:
-            return -x + y;
-        case 2:
-            return x - y;
-        case 3:
-            return -x - y;
-        case 4:
-            return x + z;
-        case 5:
-            return -x + z;
-        case 6:
-            return x - z;
-        case 7:
-            return -x - z;
-        case 8:
-            return y + z;
-        case 9:
-        case 13:
-            return -y + z;
-        case 10:
-            return y - z;
-        default:
-            return -y - z;
-    }
+    const float* g = kEdges[hash & 15];
+    return g[0] * x + g[1] * y + g[2] * z;
 }
 
 static inline float Fade(float t) {

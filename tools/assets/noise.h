@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace assets {
@@ -35,7 +36,13 @@ inline float Dot(Vec3f a, Vec3f b) {
 inline Vec3f Cross(Vec3f a, Vec3f b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Vec3f Normalized(Vec3f v);
+// Inline: the planet's traces call it hundreds of millions of times.
+inline Vec3f Normalized(Vec3f v) {
+    const float length = std::sqrt(Dot(v, v));
+    if (length <= 0.0f)
+        return {0.0f, 0.0f, 0.0f};
+    return v * (1.0f / length);
+}
 
 // A small deterministic generator (SplitMix64) for placing stars, storms and bands.
 class SeededRandom {

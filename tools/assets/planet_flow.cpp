@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/assets/parallel.h"
-
 namespace assets {
 
 namespace {
@@ -18,86 +16,73 @@ float SmoothStep(float edge0, float edge1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-Rgb Mix(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+Lab Mix(Lab p, Lab q, float t) {
+    return {p.l + (q.l - p.l) * t, p.a + (q.a - p.a) * t, p.b + (q.b - p.b) * t};
 }
 
 Vec3f East(Vec3f p) {
     Vec3f e = Cross(Vec3f{0.0f, 1.0f, 0.0f}, p);
     float length = std::sqrt(Dot(e, e));
     if (length < 1e-6f)
-        return {0.0f, 0.0f, -1.0f};  // at a pole any direction will do; the jets are still there
+        return {0.0f, 0.0f, -1.0f};  // at a pole any direction will do
     return e * (1.0f / length);
-}
-
-// Where p lies from a vortex's centre, along the vortex's own east and north, in its half-width
-// and half-height; false when p is more than `reach` half-widths from the centre.
-struct VortexOffset {
-    Vec3f east, north;
-    float de, dn;
-};
-bool OffsetFrom(const Vortex& vortex, Vec3f p, float reach, VortexOffset* out) {
-    const Vec3f d = p - vortex.centre;
-    if (Dot(d, d) > reach * reach * vortex.halfWidth * vortex.halfWidth)
-        return false;
-    out->east = East(vortex.centre);
-    out->north = Cross(vortex.centre, out->east);
-    out->de = Dot(d, out->east) / vortex.halfWidth;
-    out->dn = Dot(d, out->north) / vortex.halfHeight;
-    return true;
 }
 
 float LatitudeDeg(Vec3f p) {
     return std::asin(std::clamp(p.y, -1.0f, 1.0f)) / kDegree;
 }
 
-// The palette, from real belts and zones (CIELAB aims in the comments): zones near-neutral,
-// belts light tan, the northern equatorial belt warmest, the poles grey-brown.
-constexpr Rgb kEquatorialZone = {0.799f, 0.788f, 0.767f};       // L 81, a 0, b 3
-constexpr Rgb kTropicalZone = {0.749f, 0.745f, 0.738f};         // L 77, a 0, b 1
-constexpr Rgb kZone = {0.803f, 0.813f, 0.810f};                 // L 83, a -1, b 0
-constexpr Rgb kNorthEquatorialBelt = {0.618f, 0.453f, 0.307f};  // L 52, a 12, b 27
-constexpr Rgb kSouthEquatorialBelt = {0.636f, 0.501f, 0.379f};  // L 56, a 9, b 22
-constexpr Rgb kTemperateBelt = {0.681f, 0.593f, 0.512f};        // L 64, a 5, b 14
-constexpr Rgb kHighBelt = {0.601f, 0.524f, 0.442f};             // L 57, a 4, b 14
-constexpr Rgb kHighZone = {0.590f, 0.600f, 0.598f};             // L 63, a -1, b 0
-constexpr Rgb kPolar = {0.515f, 0.518f, 0.503f};                // L 55, a -1, b 2
-constexpr Rgb kFaded = {0.571f, 0.543f, 0.506f};                // L 58, a 1, b 6
-constexpr Rgb kGreatStorm = {0.765f, 0.591f, 0.519f};           // L 66, a 14, b 16
+// Where p lies from a feature's centre, along the feature's own east and north, in its
+// half-width and half-height; false when p is more than `reach` half-widths away.
+struct Offset {
+    Vec3f east, north;
+    float de, dn;
+};
+bool OffsetFrom(const Feature& feature, Vec3f p, float reach, Offset* out) {
+    const Vec3f d = p - feature.centre;
+    if (Dot(d, d) > reach * reach * feature.halfWidth * feature.halfWidth)
+        return false;
+    out->east = East(feature.centre);
+    out->north = Cross(feature.centre, out->east);
+    out->de = Dot(d, out->east) / feature.halfWidth;
+    out->dn = Dot(d, out->north) / feature.halfHeight;
+    return true;
+}
 
-// The layout of a Jupiter-like planet, south to north; the edges are jittered by a seed.
+// The layout of a Jupiter-like planet, south to north, with the colours measured on real belts
+// and zones: zones bluish white, belts from tan to the red-brown of the north equatorial belt,
+// the high latitudes grey-brown and close in tone, the polar hoods blue-grey. The edges are
+// jittered by a seed.
 struct BandLayout {
     float north;  // degrees; each band runs from the previous edge to this one
-    Rgb colour;
     bool belt;
+    Lab colour;
     float turbulence;
 };
 constexpr BandLayout kLayout[] = {
-    {-52.0f, kPolar, true, 0.9f},                // south polar region
-    {-48.0f, kHighBelt, true, 0.8f},             // south-south-south temperate belt
-    {-43.0f, kHighZone, false, 0.6f},            // south-south temperate zone
-    {-38.0f, kHighBelt, true, 0.8f},             // south-south temperate belt
-    {-33.0f, kZone, false, 0.6f},                // south temperate zone
-    {-27.0f, kTemperateBelt, true, 0.8f},        // south temperate belt
-    {-19.0f, kTropicalZone, false, 0.5f},        // south tropical zone
-    {-7.0f, kSouthEquatorialBelt, true, 0.85f},  // south equatorial belt
-    {7.0f, kEquatorialZone, false, 0.5f},        // equatorial zone
-    {17.0f, kNorthEquatorialBelt, true, 1.0f},   // north equatorial belt
-    {24.0f, kTropicalZone, false, 0.5f},         // north tropical zone
-    {31.0f, kTemperateBelt, true, 0.8f},         // north temperate belt
-    {36.0f, kZone, false, 0.6f},                 // north temperate zone
-    {41.0f, kHighBelt, true, 0.8f},              // north-north temperate belt
-    {46.0f, kHighZone, false, 0.6f},             // north-north temperate zone
-    {50.0f, kHighBelt, true, 0.8f},              // north-north-north temperate belt
-    {90.0f, kPolar, true, 0.9f},                 // north polar region
+    {-64.5f, false, {60.0f, -3.6f, 0.5f}, 0.5f},  // south polar hood
+    {-58.0f, true, {50.0f, 1.0f, 10.0f}, 0.6f},   // south temperate belts of the far south
+    {-54.5f, false, {54.5f, 0.2f, 6.0f}, 0.6f},
+    {-48.5f, true, {53.0f, 1.4f, 10.0f}, 0.7f},
+    {-43.5f, false, {61.0f, -0.3f, 4.0f}, 0.7f},
+    {-39.0f, true, {59.0f, 0.8f, 7.0f}, 0.8f},     // south-south temperate belt
+    {-31.5f, false, {75.0f, -0.9f, 1.0f}, 0.7f},   // south temperate zone, white ovals
+    {-26.5f, true, {72.0f, 1.2f, 7.5f}, 0.8f},     // south temperate belt
+    {-19.5f, false, {81.0f, -2.3f, -4.0f}, 0.6f},  // south tropical zone, the great storm
+    {-7.0f, true, {61.0f, 6.5f, 17.5f}, 0.9f},     // south equatorial belt
+    {6.5f, false, {83.5f, -1.6f, -2.5f}, 0.6f},    // equatorial zone
+    {18.0f, true, {53.0f, 9.0f, 22.0f}, 1.0f},     // north equatorial belt
+    {21.0f, false, {79.0f, -1.8f, -2.5f}, 0.6f},   // north tropical zone
+    {25.0f, true, {61.0f, 2.5f, 9.0f}, 0.8f},      // north temperate belt
+    {30.5f, false, {80.0f, -3.0f, -5.5f}, 0.6f},   // north temperate zone
+    {37.5f, true, {62.5f, 1.6f, 8.5f}, 0.8f},      // north-north temperate belt
+    {41.0f, false, {61.0f, 1.0f, 7.0f}, 0.7f},
+    {48.0f, true, {58.5f, 1.6f, 10.0f}, 0.8f},
+    {52.0f, false, {56.5f, 0.8f, 6.5f}, 0.7f},
+    {60.5f, true, {51.5f, 0.8f, 9.0f}, 0.7f},
+    {66.5f, false, {51.0f, -1.2f, 3.5f}, 0.6f},
+    {90.0f, false, {55.0f, -3.8f, 0.0f}, 0.5f},  // north polar hood
 };
-
-// How much of a band's own colour shows at a latitude: full in the tropics, fading beyond 30
-// degrees to the faint bands of the high latitudes.
-float ContrastEnvelope(float latitudeDeg) {
-    const float a = std::fabs(latitudeDeg);
-    return 1.0f - 0.7f * SmoothStep(22.0f, 42.0f, a);
-}
 
 std::vector<Band> MakeBands() {
     SeededRandom random(0x6A7570u);
@@ -106,12 +91,12 @@ std::vector<Band> MakeBands() {
     for (const BandLayout& layout : kLayout) {
         float north = layout.north;
         if (north < 89.0f)
-            north += static_cast<float>(random.Range(-0.8, 0.8));
+            north += static_cast<float>(random.Range(-0.5, 0.5));
         Band band;
         band.south = south;
         band.north = north;
-        band.colour = layout.colour;
         band.belt = layout.belt;
+        band.colour = layout.colour;
         band.turbulence = layout.turbulence;
         band.relief = layout.belt ? 0.35f : 0.75f;
         bands.push_back(band);
@@ -120,7 +105,40 @@ std::vector<Band> MakeBands() {
     return bands;
 }
 
+float GammaEncode(float linear) {
+    const float c = std::clamp(linear, 0.0f, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
 }  // namespace
+
+Rgb ToRgb(Lab lab) {
+    const float fy = (lab.l + 16.0f) / 116.0f;
+    const float fx = fy + lab.a / 500.0f, fz = fy - lab.b / 200.0f;
+    auto inverse = [](float t) {
+        constexpr float d = 6.0f / 29.0f;
+        return t > d ? t * t * t : 3.0f * d * d * (t - 4.0f / 29.0f);
+    };
+    const float x = 0.95047f * inverse(fx), y = inverse(fy), z = 1.08883f * inverse(fz);
+    return {GammaEncode(3.2404542f * x - 1.5371385f * y - 0.4985314f * z),
+            GammaEncode(-0.9692660f * x + 1.8760108f * y + 0.0415560f * z),
+            GammaEncode(0.0556434f * x - 0.2040259f * y + 1.0572252f * z)};
+}
+
+Lab ToLab(Rgb rgb) {
+    auto linear = [](float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    const float r = linear(rgb.r), g = linear(rgb.g), b = linear(rgb.b);
+    auto f = [](float t) {
+        constexpr float d = 6.0f / 29.0f;
+        return t > d * d * d ? std::cbrt(t) : t / (3.0f * d * d) + 4.0f / 29.0f;
+    };
+    const float fx = f((0.4124564f * r + 0.3575761f * g + 0.1804375f * b) / 0.95047f);
+    const float fy = f(0.2126729f * r + 0.7151522f * g + 0.0721750f * b);
+    const float fz = f((0.0193339f * r + 0.1191920f * g + 0.9503041f * b) / 1.08883f);
+    return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
+}
 
 Vec3f DirectionOf(float latitudeDeg, float longitudeDeg) {
     const double lat = latitudeDeg * kPi / 180.0;
@@ -130,15 +148,11 @@ Vec3f DirectionOf(float latitudeDeg, float longitudeDeg) {
             static_cast<float>(c * std::sin(phi))};
 }
 
-PlanetFlow::PlanetFlow(uint32_t gridWidth)
-    : bands_(MakeBands()),
-      stir_(0x5717u),
-      mottle_(0x307713u),
-      gridWidth_(std::max(16u, gridWidth)),
-      gridHeight_(std::max(8u, gridWidth / 2)) {
+PlanetFlow::PlanetFlow(uint32_t velocityFace)
+    : bands_(MakeBands()), stir_(0x5717u), mottle_(0x307713u) {
     // The jets sit on the edges between belts and zones. Belts turn cyclonically, so the jet on a
     // belt's equatorward edge runs east and the one on its poleward edge west; they weaken
-    // towards the poles.
+    // towards the poles, and the one on the north temperate belt's southern edge is the fastest.
     for (size_t k = 0; k + 1 < bands_.size(); ++k) {
         const Band& below = bands_[k];
         const Band& above = bands_[k + 1];
@@ -146,85 +160,172 @@ PlanetFlow::PlanetFlow(uint32_t gridWidth)
             continue;
         const float edge = below.north;
         const bool equatorward = (edge >= 0.0f) == above.belt;
-        const float strength = 0.5f * (1.0f - 0.7f * SmoothStep(20.0f, 55.0f, std::fabs(edge)));
-        jets_.push_back({edge, equatorward ? strength : -0.6f * strength, 2.2f});
+        float strength = 0.5f * (1.0f - 0.75f * SmoothStep(15.0f, 62.0f, std::fabs(edge)));
+        if (edge > 20.0f && edge < 22.5f)
+            strength *= 1.5f;
+        jets_.push_back({edge, equatorward ? strength : -0.6f * strength, 2.5f});
     }
-    // Vortices: the great storm in the south tropical zone with its wake in the belt beside it,
-    // white ovals, a chain of small anticyclones, dark barges in the north equatorial belt, small
-    // polar cyclones. Each turns with the shear at its latitude.
+    // Thin stripes inside the bands: darker in zones, lighter in belts, more of them (and
+    // narrower) towards the poles.
+    SeededRandom random(0x57A1u);
+    for (const Band& band : bands_) {
+        const float width = band.north - band.south;
+        if (width > 40.0f)
+            continue;
+        const int count = width > 8.0f ? 3 : width > 4.5f ? 2 : 1;
+        for (int k = 0; k < count; ++k) {
+            Stripe stripe;
+            stripe.latitude = band.south + width * static_cast<float>(random.Range(0.2, 0.8));
+            stripe.halfWidth = static_cast<float>(random.Range(0.15, 0.45));
+            const float size = static_cast<float>(random.Range(1.5f, 3.5f));
+            stripe.lightness = band.belt ? size : -size;
+            stripes_.push_back(stripe);
+        }
+    }
+    PlaceFeatures();
+
+    keyframes_.Fill(velocityFace, [&](Vec3f p) {
+        Keyframes keys;
+        for (int k = 0; k < kKeyframes; ++k)
+            keys.v[k] = FieldVelocity(p, static_cast<float>(k) / (kKeyframes - 1));
+        return keys;
+    });
+}
+
+void PlanetFlow::AddFeature(FeatureKind kind, float latitudeDeg, float longitudeDeg,
+                            float halfWidthDeg, float halfHeightDeg, float spin, float vivid) {
+    Feature f;
+    f.kind = kind;
+    f.vivid = vivid;
+    f.centre = DirectionOf(latitudeDeg, longitudeDeg);
+    f.halfWidth = halfWidthDeg * kDegree;
+    f.halfHeight = halfHeightDeg * kDegree;
+    // Anticyclones turn against the planet's spin, cyclones with it: clockwise in the north
+    // seen from outside for an anticyclone. A bump s exp(-q^2) of the stream function has
+    // vorticity of the opposite sign to s.
+    const bool north = latitudeDeg >= 0.0f;
+    const bool cyclone = kind == FeatureKind::Barge || kind == FeatureKind::FoldedRegion ||
+                         kind == FeatureKind::DarkOval || kind == FeatureKind::PolarCyclone;
+    const float vorticitySign = (cyclone == north) ? 1.0f : -1.0f;
+    // A storm turns once in about a quarter of the flow's time whatever its size, up to the
+    // speed of the jets.
+    const float radius = 0.5f * (f.halfWidth + f.halfHeight);
+    const float speed = std::min(0.6f, 25.0f * radius) * spin;
+    f.strength = -vorticitySign * speed * radius;
+    features_.push_back(f);
+}
+
+void PlanetFlow::PlaceFeatures() {
     SeededRandom random(0x5708u);
-    auto add = [&](float lat, float lon, float halfWidthDeg, float halfHeightDeg, float speed,
-                   float tint, Rgb hue) {
-        Vortex v;
-        v.centre = DirectionOf(lat, lon);
-        v.halfWidth = halfWidthDeg * kDegree;
-        v.halfHeight = halfHeightDeg * kDegree;
-        // Shear vorticity -du/dy of the jets at this latitude.
-        const float dy = 0.25f;
-        const float shear = -(ZonalSpeed(lat + dy) - ZonalSpeed(lat - dy)) / (2 * dy * kDegree);
-        const float sign = shear >= 0.0f ? -1.0f : 1.0f;  // laplacian of a bump is negative
-        const float radius = 0.5f * (v.halfWidth + v.halfHeight);
-        v.strength = sign * speed * radius;
-        v.tint = tint;
-        v.hue = hue;
-        vortices_.push_back(v);
+    auto range = [&](double lo, double hi) { return static_cast<float>(random.Range(lo, hi)); };
+    // Sizes spread evenly on a log scale, so many small storms and few large ones.
+    auto logRange = [&](double lo, double hi) {
+        return static_cast<float>(lo * std::pow(hi / lo, random.Unit()));
     };
-    add(-22.5f, 110.0f, 11.0f, 6.0f, 0.9f, 0.0f, kGreatStorm);  // the great storm
-    for (int k = 0; k < 6; ++k)                                 // white ovals
-        add(-34.0f + static_cast<float>(random.Range(-1.0, 1.0)),
-            20.0f + 55.0f * k + static_cast<float>(random.Range(-10.0, 10.0)), 2.0f, 1.4f, 0.7f,
-            0.25f, kZone);
-    for (int k = 0; k < 14; ++k)  // a chain of small anticyclones
-        add(-41.0f + static_cast<float>(random.Range(-0.8, 0.8)),
-            25.0f * k + static_cast<float>(random.Range(-6.0, 6.0)), 1.0f, 0.8f, 0.6f, 0.6f, kZone);
-    for (int k = 0; k < 5; ++k)  // dark barges
-        add(15.0f + static_cast<float>(random.Range(-0.6, 0.6)),
-            35.0f + 70.0f * k + static_cast<float>(random.Range(-12.0, 12.0)), 2.0f, 0.8f, 0.5f,
-            -0.5f, kNorthEquatorialBelt);
-    for (int k = 0; k < 40; ++k) {  // small dark cyclones in the belts
-        const Band& belt = bands_[1 + 2 * (k % 8)];
-        const float lat = static_cast<float>(random.Range(belt.south + 1.0, belt.north - 1.0));
-        add(lat, static_cast<float>(random.Range(0.0, 360.0)), 0.8f, 0.6f, 0.5f, -0.9f,
-            kNorthEquatorialBelt);
+    auto centre = [&](const Band& band, float margin) {
+        const float mid = 0.5f * (band.south + band.north);
+        const float half = std::max(0.0f, 0.5f * (band.north - band.south) - margin);
+        return mid + range(-0.35 * half, 0.35 * half);
+    };
+    AddFeature(FeatureKind::GreatStorm, -22.8f, 110.0f, 8.5f, 5.0f, 1.0f);
+    // White ovals of the south temperate zone, three large ones and their smaller kin.
+    const Band& southTemperateZone = BandAt(-34.0f);
+    for (int k = 0; k < 3; ++k)
+        AddFeature(FeatureKind::WhiteOval, centre(southTemperateZone, 2.0f),
+                   200.0f + 70.0f * k + range(-12, 12), range(2.2, 3.2), range(1.7, 2.2), 1.0f);
+    // The string of pearls: a chain of small ovals in the south-south temperate region.
+    const float pearlLat = 0.5f * (BandAt(-41.0f).south + BandAt(-41.0f).north);
+    for (int k = 0; k < 9; ++k)
+        AddFeature(FeatureKind::WhiteOval, pearlLat + range(-0.4, 0.4),
+                   300.0f + 13.0f * k + range(-2, 2), range(1.0, 1.3), range(0.8, 1.0), 1.0f);
+    // Anticyclones in every zone, of many sizes; more and smaller towards the poles.
+    for (const Band& band : bands_) {
+        if (band.belt || band.north - band.south > 20.0f)
+            continue;
+        const float width = band.north - band.south;
+        const float lat = 0.5f * (band.south + band.north);
+        const int count = static_cast<int>(6 + 10 * SmoothStep(20.0f, 55.0f, std::fabs(lat)));
+        for (int k = 0; k < count; ++k) {
+            const float half = std::min(0.3f * width, logRange(0.3, 1.0f));
+            AddFeature(FeatureKind::WhiteOval, centre(band, half), range(0, 360), half * 1.3f, half,
+                       1.0f, range(0.2, 1.0));
+        }
     }
-    for (int k = 0; k < 90; ++k) {  // small cyclones and ovals of the high latitudes
-        const float lat = static_cast<float>(random.Range(30.0, 62.0)) * (k % 2 ? 1.0f : -1.0f);
-        add(lat, static_cast<float>(random.Range(0.0, 360.0)), 0.9f, 0.8f, 0.5f,
-            random.Unit() < 0.6 ? -0.6f : 0.5f, kPolar);
+    // Dark red-brown barges in the north equatorial belt.
+    const Band& neb = BandAt(12.0f);
+    for (int k = 0; k < 6; ++k)
+        AddFeature(FeatureKind::Barge, neb.north - range(2.2, 3.2),
+                   20.0f + 60.0f * k + range(-15, 15), range(1.8, 3.0), range(0.7, 1.0), 1.0f);
+    // Cyclones in every belt, folding the dye that is there.
+    for (const Band& band : bands_) {
+        if (!band.belt)
+            continue;
+        const float width = band.north - band.south;
+        const int count = static_cast<int>(4 + width);
+        for (int k = 0; k < count; ++k) {
+            const float half = std::min(0.3f * width, logRange(0.5, 1.6f));
+            AddFeature(FeatureKind::FoldedRegion, centre(band, half), range(0, 360), half * 1.5f,
+                       half, 0.5f);
+        }
+    }
+    // Hot spots on the north equatorial belt's southern edge, with plumes beside them in the
+    // equatorial zone.
+    const float nebSouth = neb.south;
+    for (int k = 0; k < 10; ++k) {
+        const float lon = 36.0f * k + range(-6, 6);
+        AddFeature(FeatureKind::HotSpot, nebSouth + range(-0.2, 0.5), lon, range(1.6, 2.6),
+                   range(0.5, 0.8), 0.0f);
+        AddFeature(FeatureKind::Plume, nebSouth - range(0.8, 1.8), lon + range(8, 20),
+                   range(0.35, 0.6), range(0.3, 0.45), 0.0f);
+    }
+    // More plumes in the equatorial zone and on the south equatorial belt's northern edge.
+    for (int k = 0; k < 14; ++k)
+        AddFeature(FeatureKind::Plume, range(-7.5, 4.0), range(0, 360), range(0.3, 0.6),
+                   range(0.25, 0.45), 0.0f);
+    // The high latitudes: small storms of both kinds everywhere.
+    for (int k = 0; k < 160; ++k) {
+        const float lat = range(38.0, 74.0) * (k % 2 ? 1.0f : -1.0f);
+        const float half = logRange(0.3, 0.9f);
+        const bool cyclone = random.Unit() < 0.6;
+        AddFeature(cyclone ? FeatureKind::DarkOval : FeatureKind::WhiteOval, lat, range(0, 360),
+                   half * 1.25f, half, 1.0f, range(0.0, 0.5));
+    }
+    // Clusters of cyclones round each pole: one at the pole, a ring around it.
+    for (float pole : {-1.0f, 1.0f}) {
+        AddFeature(FeatureKind::PolarCyclone, pole * 89.0f, range(0, 360), 2.0f, 2.0f, 1.0f);
+        const int ring = pole > 0 ? 8 : 5;
+        const float start = range(0, 360);
+        for (int k = 0; k < ring; ++k) {
+            const float half = range(1.7, 2.3);
+            AddFeature(FeatureKind::PolarCyclone, pole * range(83.0, 84.5),
+                       start + 360.0f * k / ring + range(-5, 5), half, half, 1.0f);
+        }
     }
 
-    // Which vortices reach each one-degree row of latitude (four half-widths either way).
-    vortexRows_.assign(180, {});
-    for (size_t k = 0; k < vortices_.size(); ++k) {
-        const Vortex& v = vortices_[k];
-        const float lat = LatitudeDeg(v.centre);
-        const float reach = 4.0f * std::max(v.halfWidth, v.halfHeight) / kDegree + 1.0f;
+    // Which features reach each one-degree row of latitude (four half-widths either way; a
+    // feature near a pole reaches every longitude).
+    featureRows_.assign(180, {});
+    for (size_t k = 0; k < features_.size(); ++k) {
+        const Feature& f = features_[k];
+        const float lat = LatitudeDeg(f.centre);
+        const float reach = 4.0f * std::max(f.halfWidth, f.halfHeight) / kDegree + 1.0f;
         const int first = std::max(0, static_cast<int>(std::floor(lat - reach + 90.0f)));
         const int last = std::min(179, static_cast<int>(std::floor(lat + reach + 90.0f)));
         for (int row = first; row <= last; ++row)
-            vortexRows_[row].push_back(static_cast<uint16_t>(k));
-    }
-
-    // The velocity keyframes.
-    grid_.assign(size_t{kKeyframes} * gridHeight_ * gridWidth_, Vec3f{0, 0, 0});
-    for (int key = 0; key < kKeyframes; ++key) {
-        const float t = static_cast<float>(key) / (kKeyframes - 1);
-        ForEachRowRange(gridHeight_, [&](uint32_t first, uint32_t end) {
-            for (uint32_t j = first; j < end; ++j) {
-                for (uint32_t i = 0; i < gridWidth_; ++i) {
-                    const float lat = 90.0f - (j + 0.5f) * 180.0f / gridHeight_;
-                    const float lon = (i + 0.5f) * 360.0f / gridWidth_;
-                    grid_[(size_t{static_cast<uint32_t>(key)} * gridHeight_ + j) * gridWidth_ + i] =
-                        FieldVelocity(DirectionOf(lat, lon), t);
-                }
-            }
-        });
+            featureRows_[row].push_back(static_cast<uint16_t>(k));
     }
 }
 
-const std::vector<uint16_t>& PlanetFlow::VorticesNear(Vec3f p) const {
+const std::vector<uint16_t>& PlanetFlow::FeaturesNear(Vec3f p) const {
     const int row = std::clamp(static_cast<int>(LatitudeDeg(p) + 90.0f), 0, 179);
-    return vortexRows_[row];
+    return featureRows_[row];
+}
+
+const Band& PlanetFlow::BandAt(float latitudeDeg) const {
+    size_t k = 0;
+    while (k + 1 < bands_.size() && latitudeDeg >= bands_[k].north)
+        ++k;
+    return bands_[k];
 }
 
 float PlanetFlow::ZonalSpeed(float latitudeDeg) const {
@@ -242,186 +343,274 @@ Vec3f PlanetFlow::FieldVelocity(Vec3f p, float t) const {
     Vec3f v = east * ZonalSpeed(lat);
 
     // The curl of noise: v = p x grad(psi), grad by central differences in 3-D, so nothing
-    // depends on the map's seam or its poles. Stronger at band edges, finer towards the poles.
-    float edgeNear = 0.0f;
-    float turbulence = 0.5f;
-    for (const Band& band : bands_) {
-        if (lat >= band.south && lat < band.north)
-            turbulence = band.turbulence;
-        const float d = std::min(std::fabs(lat - band.south), std::fabs(lat - band.north));
-        edgeNear = std::max(edgeNear, std::exp(-d * d / 6.0f));
+    // depends on the map's seam or its poles. Small eddies only: eddies as wide as a band would
+    // tilt it. Stronger in belts and at high latitudes, calmer on the jets, which are barriers.
+    const Band& band = BandAt(lat);
+    float onJet = 0.0f;
+    for (const Jet& jet : jets_) {
+        const float d = (lat - jet.latitude) / (1.5f * jet.width);
+        onJet = std::max(onJet, std::fabs(jet.speed) * 2.0f * std::exp(-d * d));
     }
-    const float amplitude = 0.18f * turbulence * (0.45f + 0.55f * edgeNear);
-    const float finer = 1.0f + std::fabs(lat) / 40.0f;
-    const Vec3f drift = Vec3f{0.61f, 0.23f, 0.37f} * (1.7f * t);
+    const float high = SmoothStep(30.0f, 55.0f, std::fabs(lat));
+    const float amplitude =
+        0.035f * band.turbulence * (1.0f + 0.5f * high) * (1.0f - 0.9f * std::min(1.0f, onJet));
+    const float finer = 1.0f + std::fabs(lat) / 90.0f;
+    const Vec3f drift = Vec3f{0.61f, 0.23f, 0.37f} * (1.2f * t);
+    constexpr int kOctaves = 2;
     auto psi = [&](Vec3f q) {
         float sum = 0.0f;
-        // The broadest octave is held back: eddies that large would tilt whole bands.
-        constexpr float kWeights[5] = {0.3f, 0.9f, 1.0f, 1.35f, 1.15f};
-        float f = 12.0f * finer;
-        for (int o = 0; o < 5; ++o) {
+        constexpr float kWeights[kOctaves] = {1.0f, 0.8f};
+        float f = 20.0f * finer;
+        for (int o = 0; o < kOctaves; ++o) {
             sum += kWeights[o] / f * stir_.Gradient(q * f + drift * (1.0f + 0.5f * o));
-            f *= 2.03f;
+            f *= 2.1f;
         }
         return sum;
     };
-    const float h = 0.002f;
+    const float h = 0.001f;
     const Vec3f grad{(psi(p + Vec3f{h, 0, 0}) - psi(p - Vec3f{h, 0, 0})) / (2 * h),
                      (psi(p + Vec3f{0, h, 0}) - psi(p - Vec3f{0, h, 0})) / (2 * h),
                      (psi(p + Vec3f{0, 0, h}) - psi(p - Vec3f{0, 0, h})) / (2 * h)};
     // Stirred harder in the great storm's wake, in the belt beside it.
-    const Vortex& storm = vortices_[0];
+    const Feature& storm = features_[0];
     const float wakeLat = (lat + 14.0f) / 5.0f;
     const float along = Dot(p - storm.centre, East(storm.centre));
     const float wake = std::exp(-wakeLat * wakeLat) * SmoothStep(0.0f, 0.3f, -along) *
                        (1.0f - SmoothStep(0.6f, 1.4f, -along));
-    v = v + Cross(p, grad) * (amplitude * kTwoPi * 0.16f * (1.0f + 1.5f * wake));
+    v = v + Cross(p, grad) * (amplitude * kTwoPi * (1.0f + 1.2f * wake));
 
-    // The vortices: psi = s exp(-q^2), q the offset in the vortex's own east and north.
-    for (uint16_t index : VorticesNear(p)) {
-        const Vortex& vortex = vortices_[index];
-        VortexOffset o;
-        if (!OffsetFrom(vortex, p, 4.0f, &o))
+    // The storms: psi = s exp(-q^2), q the offset in the storm's own east and north.
+    for (uint16_t index : FeaturesNear(p)) {
+        const Feature& f = features_[index];
+        Offset o;
+        if (f.strength == 0.0f || !OffsetFrom(f, p, 4.0f, &o))
             continue;
-        const Vec3f &e = o.east, &n = o.north;
-        const float de = o.de, dn = o.dn;
-        const float bump = vortex.strength * std::exp(-(de * de + dn * dn));
+        const float bump = f.strength * std::exp(-(o.de * o.de + o.dn * o.dn));
         const Vec3f g =
-            (e * (de / vortex.halfWidth) + n * (dn / vortex.halfHeight)) * (-2.0f * bump);
+            (o.east * (o.de / f.halfWidth) + o.north * (o.dn / f.halfHeight)) * (-2.0f * bump);
         v = v + Cross(p, g);
     }
 
-    // A row of waves on the equatorial belt's southern edge, which its jet draws into festoons.
-    const float edge = bands_[9].south;
-    const float dl = (lat - edge) / 2.5f;
+    // Trains of waves riding on the jets, which shear them into chevrons; the longest on the
+    // north equatorial belt's southern edge, where the jet draws them into festoons.
     const float lon = std::atan2(p.z, p.x);
-    const float wave = 0.0022f * std::exp(-dl * dl);
-    const float phase = 11.0f * lon + 2.0f * t + 1.5f * stir_.Gradient(p * 3.0f);
-    // psi = wave sin(phase): east part from d/dnorth, north part from d/deast.
-    const float dPsiNorth = wave * std::sin(phase) * (-2.0f * dl / (2.5f * kDegree));
-    const float dPsiEast =
-        wave * std::cos(phase) * 11.0f / std::max(0.05f, std::sqrt(1.0f - p.y * p.y));
     const Vec3f north = Cross(p, east);
-    v = v + Cross(p, north * dPsiNorth + east * dPsiEast);
+    const float cosLat = std::max(0.05f, std::sqrt(1.0f - p.y * p.y));
+    for (size_t k = 0; k < jets_.size(); ++k) {
+        const Jet& jet = jets_[k];
+        const float dl = (lat - jet.latitude) / 1.2f;
+        if (std::fabs(dl) > 3.0f)
+            continue;
+        const bool festoons = jet.latitude > 5.0f && jet.latitude < 9.0f;
+        const float waves = festoons ? 10.0f : static_cast<float>(24 + (k * 7) % 19);
+        const float size = (festoons ? 0.0025f : 0.0009f) * std::fabs(jet.speed) / 0.5f;
+        const float phase =
+            waves * lon + 2.0f * t + 1.3f * static_cast<float>(k) + 1.5f * stir_.Gradient(p * 3.0f);
+        const float w = size * std::exp(-dl * dl);
+        // psi = w sin(phase): the east part from d/dnorth, the north part from d/deast.
+        const float dPsiNorth = w * std::sin(phase) * (-2.0f * dl / (1.2f * kDegree));
+        const float dPsiEast = w * std::cos(phase) * waves / cosLat;
+        v = v + Cross(p, north * dPsiNorth + east * dPsiEast);
+    }
     return v;
 }
 
 Vec3f PlanetFlow::Velocity(Vec3f p, float t) const {
-    const float lat = std::asin(std::clamp(p.y, -1.0f, 1.0f));
-    float u = (std::atan2(p.z, p.x) - static_cast<float>(kPi / 2)) / kTwoPi;
-    u -= std::floor(u);
-    const float fx = u * gridWidth_ - 0.5f;
-    const float fy =
-        (static_cast<float>(kPi / 2) - lat) / static_cast<float>(kPi) * gridHeight_ - 0.5f;
     const float fk = std::clamp(t, 0.0f, 1.0f) * (kKeyframes - 1);
     const int k0 = std::min(static_cast<int>(fk), kKeyframes - 2);
-    const float wk = fk - k0;
-    const int x0f = static_cast<int>(std::floor(fx));
-    const float wx = fx - x0f;
-    const int x0 = (x0f % static_cast<int>(gridWidth_) + gridWidth_) % gridWidth_;
-    const int x1 = (x0 + 1) % gridWidth_;
-    const int y0f = static_cast<int>(std::floor(fy));
-    const float wy = fy - y0f;
-    const int y0 = std::clamp(y0f, 0, static_cast<int>(gridHeight_) - 1);
-    const int y1 = std::clamp(y0f + 1, 0, static_cast<int>(gridHeight_) - 1);
-    auto at = [&](int k, int x, int y) {
-        return grid_[(size_t(k) * gridHeight_ + y) * gridWidth_ + x];
-    };
-    auto layer = [&](int k) {
-        return (at(k, x0, y0) * ((1 - wx) * (1 - wy)) + at(k, x1, y0) * (wx * (1 - wy))) +
-               (at(k, x0, y1) * ((1 - wx) * wy) + at(k, x1, y1) * (wx * wy));
-    };
-    Vec3f v = layer(k0) * (1 - wk) + layer(k0 + 1) * wk;
+    const float wk = fk - static_cast<float>(k0);
+    const Vec3f v = keyframes_.Sample(
+        p, [&](const Keyframes& keys) { return keys.v[k0] * (1.0f - wk) + keys.v[k0 + 1] * wk; });
     return v - p * Dot(v, p);  // back onto the tangent plane
 }
 
-Vec3f PlanetFlow::TraceBack(Vec3f p, int steps) const {
-    const float dt = 1.0f / steps;
-    float t = 1.0f;
-    for (int s = 0; s < steps; ++s) {
-        const Vec3f k1 = Velocity(p, t);
-        const Vec3f mid = Normalized(p - k1 * (0.5f * dt));
-        const Vec3f k2 = Velocity(mid, t - 0.5f * dt);
-        p = Normalized(p - k2 * dt);
-        t -= dt;
-    }
-    return p;
-}
-
-Dye PlanetFlow::InitialDye(Vec3f p0) const {
-    const float lat = LatitudeDeg(p0);
-    // The band and a soft blend into its neighbour over the last degree.
+Lab PlanetFlow::BandColour(float lat) const {
+    // The band's colour, blended into its neighbour over the last third of a degree: edges are
+    // sharp, and the flow gives them their structure.
     size_t k = 0;
     while (k + 1 < bands_.size() && lat >= bands_[k].north)
         ++k;
     const Band& band = bands_[k];
-    Rgb colour = band.colour;
-    float relief = band.relief;
-    const float toNorth = band.north - lat, toSouth = lat - band.south;
-    if (k + 1 < bands_.size() && toNorth < 1.5f) {
-        const float w = 0.5f * (1.0f - toNorth / 1.5f);
-        colour = Mix(colour, bands_[k + 1].colour, w);
-        relief += (bands_[k + 1].relief - relief) * w;
-    } else if (k > 0 && toSouth < 1.5f) {
-        const float w = 0.5f * (1.0f - toSouth / 1.5f);
-        colour = Mix(colour, bands_[k - 1].colour, w);
-        relief += (bands_[k - 1].relief - relief) * w;
+    Lab colour = band.colour;
+    constexpr float kEdge = 0.35f;
+    if (k + 1 < bands_.size() && band.north - lat < kEdge)
+        colour =
+            Mix(colour, bands_[k + 1].colour, 0.5f * SmoothStep(kEdge, 0.0f, band.north - lat));
+    else if (k > 0 && lat - band.south < kEdge)
+        colour =
+            Mix(colour, bands_[k - 1].colour, 0.5f * SmoothStep(kEdge, 0.0f, lat - band.south));
+    for (const Stripe& stripe : stripes_) {
+        const float d = (lat - stripe.latitude) / stripe.halfWidth;
+        if (std::fabs(d) < 3.0f)
+            colour.l += stripe.lightness * std::exp(-d * d);
     }
-    // Structure inside the band for the flow to fold: faint streaks across it and mottling.
-    const float across = (lat - band.south) / std::max(1.0f, band.north - band.south);
-    const float streaks = std::sin(across * 3.0f * kTwoPi + 2.0f * mottle_.Gradient(p0 * 5.0f));
-    const float mottling = mottle_.Fbm(Vec3f{p0.x * 40.0f, p0.y * 56.0f, p0.z * 40.0f}, 4, 0.6f);
-    const float highLatitude = SmoothStep(40.0f, 70.0f, std::fabs(lat));
-    // Belts darken and pale in long stretches along their length, as real ones do.
-    const float stretches =
-        mottle_.Gradient(Vec3f{p0.x * 3.0f, p0.y * 12.0f, p0.z * 3.0f} + Vec3f{11.3f, 4.1f, 7.7f});
-    const float shade = 1.0f + 0.035f * streaks * band.turbulence + 0.19f * stretches +
-                        (0.11f + 0.2f * highLatitude) * mottling;
-    colour = {colour.r * shade, colour.g * shade, colour.b * shade};
-    colour = Mix(kFaded, colour, ContrastEnvelope(lat));
-    if (std::fabs(lat) > 48.0f)  // the polar hoods: grey-brown, mottled finely
-        colour = Mix(colour, kPolar, SmoothStep(48.0f, 62.0f, std::fabs(lat)) * 0.6f);
-
-    Dye dye;
-    dye.colour = colour;
-    dye.relief = relief + 0.25f * mottling + 0.1f * streaks;
-    // Cloud: a few latitude bands, broken into puffs.
-    constexpr float kCloudBands[][2] = {
-        {-47.0f, 6.0f}, {-27.0f, 4.0f}, {3.0f, 5.0f}, {31.0f, 6.5f}};
-    float cloud = 0.0f;
-    for (const auto& c : kCloudBands) {
-        const float d = (lat - c[0]) / c[1];
-        cloud = std::max(cloud, std::exp(-d * d));
-    }
-    dye.cloud =
-        cloud * SmoothStep(-0.2f, 0.5f, mottle_.Fbm(p0 * 9.0f + Vec3f{5.1f, 2.7f, 8.3f}, 3));
-    return dye;
+    return colour;
 }
 
-float PlanetFlow::FeatureWeight(Vec3f p, Rgb* tint, float* tintWeight) const {
-    float feature = 0.0f;
-    *tintWeight = 0.0f;
-    *tint = {0, 0, 0};
-    for (uint16_t index : VorticesNear(p)) {
-        const Vortex& vortex = vortices_[index];
-        VortexOffset o;
-        if (!OffsetFrom(vortex, p, 3.0f, &o))
-            continue;
-        const float de = o.de, dn = o.dn;
-        const float w = std::exp(-(de * de + dn * dn) * 1.3f);
-        feature = std::max(feature, std::exp(-(de * de + dn * dn) * 0.5f));
-        if (w > *tintWeight) {
-            *tintWeight = w;
-            if (vortex.tint == 0.0f) {
-                *tint = vortex.hue;
-            } else {
-                const float level = vortex.tint > 0.0f ? 0.86f : 0.42f;
-                *tint = Mix(vortex.hue, Rgb{level, level * 0.97f, level * 0.93f},
-                            std::fabs(vortex.tint));
-            }
+Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
+                              float* weight) const {
+    const float r = std::sqrt(de * de + dn * dn);
+    auto ring = [&](float at, float width) {
+        const float d = (r - at) / width;
+        return std::exp(-d * d);
+    };
+    const float core = 1.0f - SmoothStep(0.55f, 0.9f, r);
+    switch (f.kind) {
+        case FeatureKind::GreatStorm: {
+            const float collar = ring(0.95f, 0.14f);
+            *weight = std::max(core, collar);
+            if (collar > core)
+                return Lab{80.0f, 0.5f, 6.0f};
+            // A paler heart inside a deeper red ring, with faint spiral arms that the storm's
+            // own turning winds tighter.
+            Lab red =
+                Mix(Lab{66.0f, 14.0f, 25.0f}, Lab{54.0f, 20.0f, 28.0f}, SmoothStep(0.1f, 0.65f, r));
+            red.l += 2.5f * std::sin(2.0f * std::atan2(dn, de) + 14.0f * r);
+            return red;
         }
+        case FeatureKind::WhiteOval: {
+            // Bright in the middle, fading outwards, in a thin darker rim.
+            const float rim = 0.5f * ring(0.98f, 0.14f);
+            const float body = core * (0.75f + 0.25f * (1.0f - r * r));
+            *weight = std::max(body, rim);
+            const Lab white = Mix(Lab{under.l + 9.0f, under.a - 1.0f, under.b - 3.0f},
+                                  Lab{90.0f, -2.0f, -4.5f}, f.vivid);
+            return body >= rim ? white : Lab{under.l - 12.0f, under.a + 2.0f, under.b + 5.0f};
+        }
+        case FeatureKind::DarkOval: {
+            const float rim = 0.5f * ring(0.95f, 0.16f);
+            *weight = std::max(0.85f * core, rim);
+            return core * 0.85f >= rim ? Lab{under.l - 16.0f, under.a + 2.5f, under.b + 5.0f}
+                                       : Lab{under.l + 9.0f, under.a - 0.5f, under.b - 2.0f};
+        }
+        case FeatureKind::Barge:
+            *weight = core;
+            return {37.0f, 15.0f, 20.0f};
+        case FeatureKind::HotSpot: {
+            // A dark blue-grey clearing and a festoon: a thin dark streak curving from its
+            // western end down into the equatorial zone.
+            const float x = -de / 3.5f;  // 0 at the spot's centre, 1 three half-widths west
+            const float festoonCurve = -1.2f - 4.0f * x * x;
+            const float away = (dn - festoonCurve) / 0.55f;
+            const float festoon = x > 0.0f && x < 1.0f ? 0.7f * std::exp(-away * away) *
+                                                             (1.0f - x) * SmoothStep(0.0f, 0.15f, x)
+                                                       : 0.0f;
+            const float body = 1.0f - SmoothStep(0.4f, 1.0f, r);
+            *weight = std::max(0.9f * body, festoon);
+            return {46.0f, -3.0f, -9.0f};
+        }
+        case FeatureKind::Plume:
+            *weight = core;
+            return {94.0f, -1.5f, -3.0f};
+        case FeatureKind::PolarCyclone: {
+            const float rim = 0.5f * ring(0.8f, 0.15f);
+            *weight = std::max(0.5f * core, rim);
+            return core * 0.5f >= rim ? Lab{under.l - 5.0f, under.a, under.b - 1.5f}
+                                      : Lab{under.l + 5.0f, under.a - 0.5f, under.b - 1.0f};
+        }
+        case FeatureKind::FoldedRegion:
+            break;
     }
-    return feature;
+    *weight = 0.0f;
+    return under;
+}
+
+float PlanetFlow::OverlayShare(FeatureKind kind) {
+    switch (kind) {
+        case FeatureKind::HotSpot:
+            return 1.0f;
+        case FeatureKind::Plume:
+            return 0.9f;
+        case FeatureKind::GreatStorm:
+            return 0.4f;
+        case FeatureKind::PolarCyclone:
+            return 0.3f;
+        case FeatureKind::FoldedRegion:
+            return 0.0f;
+        default:
+            return 0.6f;
+    }
+}
+
+Dye PlanetFlow::Overlay(Vec3f p, Dye gathered) const {
+    Lab colour = ToLab(gathered.colour);
+    bool changed = false;
+    for (uint16_t index : FeaturesNear(p)) {
+        const Feature& f = features_[index];
+        Offset o;
+        const float share = OverlayShare(f.kind);
+        const float reach = f.kind == FeatureKind::HotSpot ? 5.0f : 1.6f;
+        if (share <= 0.0f || !OffsetFrom(f, p, reach, &o))
+            continue;
+        float weight = 0.0f;
+        const Lab own = FeatureColour(f, o.de, o.dn, colour, &weight);
+        if (weight <= 0.0f)
+            continue;
+        colour = Mix(colour, own, share * weight);
+        changed = true;
+    }
+    if (changed)
+        gathered.colour = ToRgb(colour);
+    return gathered;
+}
+
+Dye PlanetFlow::Source(Vec3f p) const {
+    const float lat = LatitudeDeg(p);
+    const Band& band = BandAt(lat);
+    Lab colour = BandColour(lat);
+    // The dye varies along a ramp from the band's deep colour through its own to white cloud:
+    // belts carry white cloud and darker red-brown, zones blue-grey and white, so what varies
+    // is colour, not only lightness.
+    const float high = SmoothStep(35.0f, 60.0f, std::fabs(lat));
+    const Lab cloudWhite = Mix(Lab{89.0f, -2.0f, -5.0f}, Lab{70.0f, -1.5f, 1.0f}, high);
+    const Lab deep = band.belt
+                         ? Mix(Lab{38.0f, 14.0f, 22.0f}, Lab{44.0f, 5.0f, 12.0f}, high)
+                         : Mix(Lab{60.0f, -3.0f, -9.0f}, Lab{44.0f + 2.0f, -1.0f, 4.0f}, high);
+    // Long stretches along a band, thin streaks across it (shear keeps them straight, eddies
+    // fold them into filaments) and mottling at every scale down to a few texels.
+    const float latRad = lat * kDegree;
+    const float stretches =
+        mottle_.Gradient(Vec3f{p.x * 4.0f, p.y * 14.0f, p.z * 4.0f} + Vec3f{11.3f, 4.1f, 7.7f});
+    const float streaks = mottle_.Fbm(Vec3f{p.x * 2.5f, latRad * 120.0f, p.z * 2.5f}, 5, 0.75f);
+    const float squash = 2.0f;
+    const float mottling =
+        mottle_.Fbm(Vec3f{p.x * 24.0f, latRad * 24.0f * squash, p.z * 24.0f}, 7, 0.62f);
+    // Granules: small dark and light cells, everywhere but thickest at high latitudes.
+    const float granules = mottle_.Fbm(p * 120.0f + Vec3f{3.7f, 1.9f, 6.1f}, 3, 0.6f);
+    const float signal =
+        0.6f * (0.4f + 0.8f * high) * granules + 0.6f * (1.0f - 0.5f * high) * stretches +
+        (band.belt ? 1.0f : 0.6f) * streaks + 0.65f * (1.0f + 0.2f * high) * mottling;
+    colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
+                            : Mix(colour, deep, std::min(1.0f, -signal));
+    float relief = band.relief + 0.25f * signal;
+
+    // Storms and spots.
+    float storm = 0.0f;
+    for (uint16_t index : FeaturesNear(p)) {
+        const Feature& f = features_[index];
+        Offset o;
+        if (!OffsetFrom(f, p, 1.6f, &o))
+            continue;
+        float weight = 0.0f;
+        const Lab own = FeatureColour(f, o.de, o.dn, colour, &weight);
+        if (weight <= 0.0f)
+            continue;
+        colour = Mix(colour, own, weight);
+        storm = std::max(storm, weight);
+        const float lift = f.kind == FeatureKind::HotSpot ? -0.5f
+                           : f.kind == FeatureKind::Barge ? -0.2f
+                           : f.kind == FeatureKind::Plume ? 0.6f
+                                                          : 0.3f;
+        relief += lift * weight;
+    }
+    // Clouds: bright puffs in the zones, none on the storms (the shader's shifted cloud layers
+    // would copy a storm round the planet).
+    const float puffs = SmoothStep(0.1f, 0.6f, mottle_.Fbm(p * 22.0f + Vec3f{5.1f, 2.7f, 8.3f}, 3));
+    Dye dye;
+    dye.colour = ToRgb(colour);
+    dye.relief = relief;
+    dye.cloud = (band.belt ? 0.2f * puffs : puffs) * (1.0f - storm);
+    return dye;
 }
 
 }  // namespace assets

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/assets/cube_grid.h"
 #include "tools/assets/parallel.h"
 #include "tools/assets/planet_flow.h"
 
@@ -12,25 +13,62 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Midpoint steps of each trace back through the flow, and the velocity grid's width: the same
-// flow for every map size.
-constexpr int kTraceSteps = 16;
-constexpr uint32_t kFlowGridWidth = 256;
+// The velocity grid is the same for every map size, so a small map is a sample of the large one.
+constexpr uint32_t kVelocityFace = 256;
 
-// A binomial 1-4-6-4-1 blur along rows (wrapping at the seam) and then columns (clamped at the
-// poles): it takes the texel-scale roughness out of the height field so that the normal map
-// shows relief, not aliasing.
-void SoftenRelief(std::vector<float>& relief, uint32_t width, uint32_t height) {
-    const float taps[5] = {1.0f / 16, 4.0f / 16, 6.0f / 16, 4.0f / 16, 1.0f / 16};
-    std::vector<float> rows(relief.size());
+// How each texel's history is gathered: `kTraceSteps` midpoint steps back through `kTraceTime`
+// of the flow, the dye met on the way weighed by exp(-age / kMemory). A short memory keeps what
+// lies at the texel crisp; the long tail brings in dye from far upstream, stretched into
+// filaments by the shear it crossed.
+constexpr int kTraceSteps = 32;
+constexpr float kTraceTime = 0.7f;
+constexpr float kMemory = 0.15f;
+constexpr float kFarShare = 0.5f;
+
+// A texel's history: the dye met on the way back, the most recent weighing most, and the dye at
+// the far end of the trace, carried all the way unblurred, which the shear has stretched into
+// the thinnest filaments.
+struct History {
+    Dye near, far;
+};
+
+History Gather(const PlanetFlow& flow, const CubeGrid<Dye>& sources, Vec3f p) {
+    const float dt = kTraceTime / kTraceSteps;
+    const float keep = std::exp(-dt / kMemory);
+    Dye near = sources.Sample(p);
+    float total = 1.0f, weight = 1.0f;
+    float t = 1.0f;
+    // Midpoint steps, the half step predicted with the previous step's midpoint velocity (the
+    // field is smooth over one step): second order for one velocity read per step.
+    Vec3f slope = flow.Velocity(p, t);
+    for (int s = 1; s <= kTraceSteps; ++s) {
+        const Vec3f mid = Normalized(p - slope * (0.5f * dt));
+        slope = flow.Velocity(mid, t - 0.5f * dt);
+        p = Normalized(p - slope * dt);
+        t -= dt;
+        if (s == kTraceSteps)
+            break;
+        weight *= keep;
+        near = near + sources.Sample(p) * weight;
+        total += weight;
+    }
+    return {near * (1.0f / total), sources.Sample(p)};
+}
+
+// A separable binomial blur, along rows (wrapping at the seam) and then columns (clamped at the
+// poles). `Taps` odd, summing to 1.
+template <typename T, size_t Taps>
+void Soften(std::vector<T>& field, uint32_t width, uint32_t height, const float (&taps)[Taps]) {
+    constexpr int kHalf = static_cast<int>(Taps / 2);
+    std::vector<T> rows(field.size());
     ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
         for (uint32_t j = first; j < end; ++j) {
-            const float* in = &relief[size_t{j} * width];
+            const T* in = &field[size_t{j} * width];
             for (uint32_t i = 0; i < width; ++i) {
-                float sum = 0.0f;
-                for (int k = -2; k <= 2; ++k) {
-                    sum += taps[k + 2] * in[(i + width + k) % width];
-                }
+                T sum = in[i] * taps[kHalf];
+                for (int k = 1; k <= kHalf; ++k)
+                    sum =
+                        sum + (in[(i + width - k) % width] + in[(i + k) % width]) * taps[kHalf + k];
                 rows[size_t{j} * width + i] = sum;
             }
         }
@@ -38,12 +76,46 @@ void SoftenRelief(std::vector<float>& relief, uint32_t width, uint32_t height) {
     ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
         for (uint32_t j = first; j < end; ++j) {
             for (uint32_t i = 0; i < width; ++i) {
-                float sum = 0.0f;
-                for (int k = -2; k <= 2; ++k) {
-                    int row = std::clamp(static_cast<int>(j) + k, 0, static_cast<int>(height) - 1);
-                    sum += taps[k + 2] * rows[size_t(row) * width + i];
-                }
-                relief[size_t{j} * width + i] = sum;
+                auto at = [&](int row) {
+                    row = std::clamp(row, 0, static_cast<int>(height) - 1);
+                    return rows[size_t(row) * width + i];
+                };
+                T sum = at(static_cast<int>(j)) * taps[kHalf];
+                for (int k = 1; k <= kHalf; ++k)
+                    sum = sum + (at(static_cast<int>(j) - k) + at(static_cast<int>(j) + k)) *
+                                    taps[kHalf + k];
+                field[size_t{j} * width + i] = sum;
+            }
+        }
+    });
+}
+
+// Texels of row j lie 1 / cos(latitude) times closer together than at the equator, so towards the
+// poles neighbouring traces start almost at one point yet, in chaotic flow, end far apart: left
+// alone they would speckle and, drawn round the pole, show as radial streaks. Each row is
+// averaged over a window as wide as one equatorial texel (a box, wrapping round the row), so
+// every texel stands for about the same area of cloud.
+template <typename T>
+void SoftenTowardPoles(std::vector<T>& field, uint32_t width, uint32_t height) {
+    ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
+        std::vector<T> row(width);
+        for (uint32_t j = first; j < end; ++j) {
+            const double lat = kPi / 2 - kPi * (j + 0.5) / height;
+            const double stretch = 1.0 / std::max(std::cos(lat), 1e-6);
+            const int half = static_cast<int>(std::min(0.5 * (stretch - 1.0), 0.5 * (width - 1)));
+            if (half < 1)
+                continue;
+            T* in = &field[size_t{j} * width];
+            std::copy(in, in + width, row.begin());
+            const int w = static_cast<int>(width);
+            const float scale = 1.0f / static_cast<float>(2 * half + 1);
+            T sum = row[0];
+            for (int k = 1; k <= half; ++k)
+                sum = sum + row[k] + row[w - k];
+            for (int i = 0; i < w; ++i) {
+                in[i] = sum * scale;
+                // Slide the window one texel east.
+                sum = sum + row[(i + half + 1) % w] + row[(i - half + w) % w] * -1.0f;
             }
         }
     });
@@ -70,67 +142,60 @@ PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height) {
     maps.relief.assign(size_t{width} * height, 0.0f);
     maps.color = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
     maps.normal = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
-    const PlanetFlow flow(kFlowGridWidth);
-    // The flow is traced back from a grid of half the map's size; each texel's source point is
-    // interpolated from the four around it (on the sphere) and its dye evaluated there, so the
-    // dye keeps the full resolution.
-    const uint32_t traceWidth = std::max(8u, width / 2), traceHeight = std::max(4u, height / 2);
-    std::vector<Vec3f> sources(size_t{traceWidth} * traceHeight);
-    ForEachRowRange(traceHeight, [&](uint32_t first, uint32_t end) {
-        for (uint32_t j = first; j < end; ++j)
-            for (uint32_t i = 0; i < traceWidth; ++i)
-                sources[size_t{j} * traceWidth + i] = flow.TraceBack(
-                    MapDirection((i + 0.5) / traceWidth, (j + 0.5) / traceHeight), kTraceSteps);
-    });
-    auto sourceOf = [&](uint32_t i, uint32_t j) {
-        const float fx = (i + 0.5f) * traceWidth / width - 0.5f;
-        const float fy = std::clamp((j + 0.5f) * traceHeight / height - 0.5f, 0.0f,
-                                    static_cast<float>(traceHeight - 1));
-        const int x0f = static_cast<int>(std::floor(fx));
-        const float wx = fx - x0f;
-        const uint32_t x0 = (x0f + traceWidth) % traceWidth, x1 = (x0 + 1) % traceWidth;
-        const uint32_t y0 = static_cast<uint32_t>(fy);
-        const uint32_t y1 = std::min(y0 + 1, traceHeight - 1);
-        const float wy = fy - y0;
-        auto at = [&](uint32_t x, uint32_t y) { return sources[size_t{y} * traceWidth + x]; };
-        return Normalized(at(x0, y0) * ((1 - wx) * (1 - wy)) + at(x1, y0) * (wx * (1 - wy)) +
-                          at(x0, y1) * ((1 - wx) * wy) + at(x1, y1) * (wx * wy));
-    };
+    const PlanetFlow flow(kVelocityFace);
+    // The dye sources on a cube grid as fine as the map: a face spans a quarter of the equator.
+    CubeGrid<Dye> sources;
+    sources.Fill(std::max(8u, width / 4), [&](Vec3f p) { return flow.Source(p); });
+    const size_t texels = size_t{width} * height;
+    std::vector<Dye> near(texels), far(texels);
     ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
         for (uint32_t j = first; j < end; ++j) {
             for (uint32_t i = 0; i < width; ++i) {
-                const Vec3f p = MapDirection((i + 0.5) / width, (j + 0.5) / height);
-                const Dye dye = flow.InitialDye(sourceOf(i, j));
-                Rgb tint;
-                float tintWeight = 0.0f;
-                const float feature = flow.FeatureWeight(p, &tint, &tintWeight);
-                // A storm takes its colour from the dye wound into it, with a mild tint only.
-                const float w = 0.5f * tintWeight;
-                const Rgb colour = {dye.colour.r + (tint.r - dye.colour.r) * w,
-                                    dye.colour.g + (tint.g - dye.colour.g) * w,
-                                    dye.colour.b + (tint.b - dye.colour.b) * w};
-                uint8_t* out = &maps.color.bytes[(size_t{j} * width + i) * 4];
-                out[0] = ToByte(colour.r);
-                out[1] = ToByte(colour.g);
-                out[2] = ToByte(colour.b);
-                // No cloud over a storm: the four shifted layers would copy it round the planet.
-                out[3] = ToByte(dye.cloud * (1.0f - feature) * 0.9f);
-                maps.relief[size_t{j} * width + i] = dye.relief;
+                const History history =
+                    Gather(flow, sources, MapDirection((i + 0.5) / width, (j + 0.5) / height));
+                near[size_t{j} * width + i] = history.near;
+                far[size_t{j} * width + i] = history.far;
             }
         }
     });
-    SoftenRelief(maps.relief, width, height);
+    SoftenTowardPoles(near, width, height);
+    SoftenTowardPoles(far, width, height);
+    // Where the flow is chaotic, neighbouring texels come from far apart and their far ends
+    // would speckle; a touch of blur on that part only keeps the filaments and drops the
+    // speckle.
+    Soften(far, width, height, {0.25f, 0.5f, 0.25f});
+    ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
+        for (uint32_t j = first; j < end; ++j) {
+            for (uint32_t i = 0; i < width; ++i) {
+                const size_t k = size_t{j} * width + i;
+                const Dye dye = flow.Overlay(MapDirection((i + 0.5) / width, (j + 0.5) / height),
+                                             near[k] * (1.0f - kFarShare) + far[k] * kFarShare);
+                uint8_t* out = &maps.color.bytes[k * 4];
+                out[0] = ToByte(dye.colour.r);
+                out[1] = ToByte(dye.colour.g);
+                out[2] = ToByte(dye.colour.b);
+                out[3] = ToByte(dye.cloud * 0.9f);
+                maps.relief[k] = dye.relief;
+            }
+        }
+    });
+    Soften(maps.relief, width, height, {1.0f / 16, 4.0f / 16, 6.0f / 16, 4.0f / 16, 1.0f / 16});
     // Normals from the finished height field: distances on the unit sphere per texel step.
     const float strength = 0.0025f;
     ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
         for (uint32_t j = first; j < end; ++j) {
             double lat = kPi / 2 - kPi * (j + 0.5) / height;
-            float eastStep = static_cast<float>(2 * kPi * std::max(std::cos(lat), 1e-3) / width);
+            // East differences span at least the north step, so rows near a pole, whose
+            // texels crowd together, do not turn rounding into steep slopes.
+            const uint32_t reach = static_cast<uint32_t>(
+                std::clamp(std::lround(1.0 / std::max(std::cos(lat), 1e-6)), 1l, long{width / 4}));
+            float eastStep =
+                static_cast<float>(2 * kPi * std::max(std::cos(lat), 1e-6) * reach / width);
             float northStep = static_cast<float>(kPi / height);
             uint32_t up = j == 0 ? 0 : j - 1, down = j + 1 == height ? j : j + 1;
             const float* row = &maps.relief[size_t{j} * width];
             for (uint32_t i = 0; i < width; ++i) {
-                uint32_t left = i == 0 ? width - 1 : i - 1, right = i + 1 == width ? 0 : i + 1;
+                uint32_t left = (i + width - reach) % width, right = (i + reach) % width;
                 float dEast = (row[right] - row[left]) / (2.0f * eastStep);
                 // Row `up` is further north.
                 float dNorth =

@@ -7,16 +7,22 @@
 // direction, so the maps wrap seamlessly in u and do not pinch at the poles.
 //
 // The weather is made by flow, not painted (tools/assets/planet_flow.h): dye laid out in a table
-// of belts and zones at time 0 is carried by a divergence-free velocity field (zonal jets, the
-// curl of noise, vortices, waves on the equatorial belt's edge) that changes over a few
-// keyframes. Every texel is traced back through the flow (on a grid of half the map's size, the
-// source points interpolated between) and takes the colour, relief and cloud weight of the dye
-// at its source point, so filaments stay sharp however far they are stretched. A storm takes its
-// colour from the dye wound into it with only a mild tint; cloud weight is kept off the storms,
-// since the shader's four shifted cloud layers would otherwise copy a storm round the planet.
+// of belts and zones and fed all the time by small sources (mottling at several octaves,
+// granules, plumes, small vortices) is carried by a divergence-free velocity field (zonal jets,
+// the curl of noise, vortices, wave trains on the jets) that changes over a few keyframes. Every
+// texel of the map has its own history: its path is traced back through the flow (32 midpoint
+// steps, velocity read from a precomputed cube grid, so long traces stay affordable at full
+// size) and the dye met on the way is gathered, the most recent weighing most, together with the
+// dye at the far end of the path, which the shear has stretched into the thinnest filaments. The
+// far part gets a three-tap blur, since in chaotic flow neighbouring paths end far apart and it
+// would otherwise speckle. The storms' own shapes (rims, cores, the hot spots' festoons) are then
+// drawn over the traced dye at part strength, so they stay crisp where the trace blurs them.
+// Cloud weight is kept off the storms, since the shader's four shifted cloud layers would
+// otherwise copy a storm round the planet.
 //
-// Normal map: the height field is carried by the same flow, so the relief follows the same
-// eddies. It is softened by a small binomial blur (wrapping in u), so the relief is gentle; then
+// Normal map: the height field is gathered along the same paths, so the relief follows the same
+// eddies. It is softened by a 5-tap binomial blur (wrapping in u), so the relief is gentle and
+// has no creases of its own; then
 // central differences of it along east (+u) and north (-v) in distances on the unit sphere give
 // n = normalise(-s dh/deast, -s dh/dnorth, 1), packed as
 // (n + 1) / 2 with alpha 255. Tangent space: x along increasing u, y = x cross outward normal

@@ -36,26 +36,71 @@ double LatitudeOfRow(uint32_t j) {
     return 90.0 - (j + 0.5) * 180.0 / kHeight;
 }
 
-// A Gaussian blur of a column of values, reflecting at both ends.
-std::vector<double> BlurColumn(const std::vector<double>& in, double sigma) {
+std::vector<double> GaussianKernel(double sigma) {
     const int r = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
     std::vector<double> kernel(2 * r + 1);
     double sum = 0;
     for (int k = -r; k <= r; ++k)
         sum += kernel[k + r] = std::exp(-0.5 * (k / sigma) * (k / sigma));
+    for (double& w : kernel)
+        w /= sum;
+    return kernel;
+}
+
+// Index `s` of a column of n values reflected at both ends.
+int Reflect(int s, int n) {
+    if (s < 0)
+        s = -s - 1;
+    if (s >= n)
+        s = 2 * n - s - 1;
+    return std::clamp(s, 0, n - 1);
+}
+
+// A Gaussian blur of a column of values, reflecting at both ends.
+std::vector<double> BlurColumn(const std::vector<double>& in, double sigma) {
+    const std::vector<double> kernel = GaussianKernel(sigma);
+    const int r = static_cast<int>(kernel.size() / 2);
     const int n = static_cast<int>(in.size());
     std::vector<double> out(n, 0.0);
-    for (int j = 0; j < n; ++j) {
-        for (int k = -r; k <= r; ++k) {
-            int s = j + k;
-            if (s < 0)
-                s = -s - 1;
-            if (s >= n)
-                s = 2 * n - s - 1;
-            out[j] += kernel[k + r] / sum * in[std::clamp(s, 0, n - 1)];
+    for (int j = 0; j < n; ++j)
+        for (int k = -r; k <= r; ++k)
+            out[j] += kernel[k + r] * in[Reflect(j + k, n)];
+    return out;
+}
+
+// A Gaussian blur of a kWidth x kHeight field: wrapping along rows (longitude), reflecting at
+// the poles.
+std::vector<double> BlurField(const std::vector<double>& in, double sigma) {
+    const std::vector<double> kernel = GaussianKernel(sigma);
+    const int r = static_cast<int>(kernel.size() / 2);
+    const int w = static_cast<int>(kWidth), h = static_cast<int>(kHeight);
+    std::vector<double> rows(in.size(), 0.0), out(in.size(), 0.0);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            for (int k = -r; k <= r; ++k)
+                rows[size_t(j) * w + i] += kernel[k + r] * in[size_t(j) * w + (i + k + w) % w];
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            for (int k = -r; k <= r; ++k)
+                out[size_t(j) * w + i] += kernel[k + r] * rows[size_t(Reflect(j + k, h)) * w + i];
+    return out;
+}
+
+// Standard deviation of the values of `field` in the rows whose latitude passes `keep`.
+template <typename Keep>
+double RowsStd(const std::vector<double>& field, Keep keep) {
+    double sum = 0, squares = 0;
+    size_t count = 0;
+    for (uint32_t j = 0; j < kHeight; ++j) {
+        if (!keep(std::fabs(LatitudeOfRow(j))))
+            continue;
+        for (uint32_t i = 0; i < kWidth; ++i) {
+            const double v = field[size_t{j} * kWidth + i];
+            sum += v, squares += v * v, ++count;
         }
     }
-    return out;
+    const double mean = sum / static_cast<double>(count);
+    return std::sqrt(std::max(0.0, squares / static_cast<double>(count) - mean * mean));
 }
 
 }  // namespace
@@ -136,6 +181,28 @@ PlanetStats MeasurePlanet(const std::vector<uint8_t>& rgb, uint32_t width, uint3
     }
     for (double a : amplitudes)
         stats.strongBands += a >= 2.0;
+
+    // Along-band variation by latitude, the grain finer than a texel or two, the hoods' colour.
+    std::vector<double> lightness(lab.size()), eddy(lab.size());
+    double polarA = 0;
+    size_t polarCount = 0;
+    for (uint32_t j = 0; j < kHeight; ++j) {
+        const bool polar = std::fabs(LatitudeOfRow(j)) > 60.0;
+        for (uint32_t i = 0; i < kWidth; ++i) {
+            const size_t k = size_t{j} * kWidth + i;
+            lightness[k] = lab[k].l;
+            eddy[k] = lab[k].l - profile[j];
+            if (polar)
+                polarA += lab[k].a, ++polarCount;
+        }
+    }
+    stats.highLatitudeEddyRatio = RowsStd(eddy, [](double lat) { return lat >= 40 && lat <= 70; }) /
+                                  RowsStd(eddy, [](double lat) { return lat < 30; });
+    const std::vector<double> smooth = BlurField(lightness, 1.0);
+    for (size_t k = 0; k < lightness.size(); ++k)
+        lightness[k] -= smooth[k];
+    stats.fineGrain = RowsStd(lightness, [](double lat) { return lat <= 60; });
+    stats.polarA = polarA / static_cast<double>(polarCount);
     return stats;
 }
 

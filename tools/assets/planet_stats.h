@@ -17,6 +17,11 @@ struct PlanetStats {
     int strongBands = 0;      // light/dark bands of at least 2 L* against their 8-degree mean
     double meanChroma = 0.0;  // mean C*
     double fineGradientRatio = 0.0;  // sum of north-south over east-west squared L* gradients
+    // Along-band L* variation (each row's mean removed), standard deviation over 40-70 degrees
+    // of latitude divided by that over 0-30: how busy the high latitudes are.
+    double highLatitudeEddyRatio = 0.0;
+    double fineGrain = 0.0;  // L* standard deviation left after a 1-texel Gaussian blur
+    double polarA = 0.0;     // mean a* beyond 60 degrees: negative for blue-grey hoods
 };
 
 // `rgb`: width x height texels, 3 bytes each (sRGB), row 0 at the north pole; width = 2 x height,
