@@ -83,7 +83,7 @@ bool OrbSaver::CreateDevice() {
 
     width = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
     height = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
-    const bool antialiasing = GetSettingInt(kSettingsSection, kSettingUseFsaa, 0) != 0;
+    const bool antialiasing = AntialiasingWanted(ReadStoredSettings());
     // Both surfaces the device makes must take the samples: the back buffer and the depth buffer.
     const uint32_t samples = ChooseSampleCount(antialiasing, [](uint32_t count) {
         const auto type = static_cast<D3DMULTISAMPLE_TYPE>(count);

@@ -147,7 +147,7 @@ void OrbSaver::ChooseLanguage() {
 
 bool OrbSaver::Initialize(HINSTANCE instanceHandle) {
     ChooseLanguage();
-    exitOnMouse = GetSettingInt(kSettingsSection, kSettingExitOnMouse, 0) != 0;
+    exitOnMouse = ExitOnMouseWanted(ReadStoredSettings());
     instance = instanceHandle;
     runMode = ParseCommandLine(GetCommandLineW());
     EnumerateMonitors();
@@ -283,9 +283,10 @@ void OrbSaver::Run() {
                                                              DEVICE_NOTIFY_WINDOW_HANDLE);
     }
     bool musicStarted = false;
-    if (saver && GetSettingInt(kSettingsSection, kSettingPlayMusic, 0) == 0) {
+    const StoredSettings settings = ReadStoredSettings();
+    if (saver && MusicWanted(settings)) {
         // Without its library (blocked by a security product, say) the show goes on silently.
-        StartMusic(static_cast<uint32_t>(GetSettingInt(kSettingsSection, kSettingVolume, 50)));
+        StartMusic(static_cast<uint32_t>(MusicVolume(settings)));
         musicStarted = true;
     }
     InitializeCriticalSection(&frameLock);

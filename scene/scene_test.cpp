@@ -20,6 +20,7 @@
 #include "flare/sun_flare.h"
 #include "planet/planet.h"
 #include "planet/sky.h"
+#include "scene/frame_math.h"
 #include "tests/d3d9_double.h"
 #include "tests/program_runner.h"
 
@@ -385,6 +386,7 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
         ASSERT_NE(texture, nullptr);
 
     bool sawGroupA = false, sawFlare = false, sawFade = false;
+    float fadeLevel = 1.0f;
     for (int frame = 1; frame <= 400 && !(sawGroupA && sawFlare && sawFade); ++frame) {
         D3d9DoubleResetCounts();
         app_->RenderFrame(1.0);
@@ -432,8 +434,9 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
         }
         if (fade) {
             ExpectDraw(d[i], kFadePass, nullptr, nullptr, nullptr, nullptr, at + "fade");
-            EXPECT_EQ(d[i].colour & 0x00FFFFFFu, 0u) << at << "fade";
-            EXPECT_EQ(d[i].colour >> 24, frame == 1 ? 255u : d[i].colour >> 24) << at;
+            // Opaque on the first frame, then 0.075 lighter each frame.
+            EXPECT_EQ(d[i].colour, FadeColour(fadeLevel)) << at << "fade";
+            fadeLevel -= 0.07500000298023224f;
             ++i;
         }
         if (HasFailure())

@@ -50,11 +50,7 @@ void TestAntialiasing(HWND dialog) {
 }
 
 void ShowStoredValues(HWND dialog) {
-    const DialogStartValues start =
-        StartingValues(GetSettingInt(kSettingsSection, kSettingExitOnMouse, 0),
-                       GetSettingInt(kSettingsSection, kSettingUseFsaa, 0),
-                       GetSettingInt(kSettingsSection, kSettingPlayMusic, 0),
-                       GetSettingInt(kSettingsSection, kSettingVolume, 50));
+    const DialogStartValues start = StartingValues(ReadStoredSettings());
     SetChecked(dialog, kExitOnMouseCheckBox, start.exitOnMouseChecked);
     SetChecked(dialog, kAntialiasingCheckBox, start.antialiasingChecked);
     TestAntialiasing(dialog);

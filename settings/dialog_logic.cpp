@@ -12,25 +12,12 @@ const char* HomePageFor(bool russianUi) {
     return russianUi ? kHomePageRussian : kHomePage;
 }
 
-namespace {
-
-// The readers of "ExitOnMouse" and "UseFSAA" take any number but 0 as on; the check boxes agree.
-bool IsOn(int32_t stored) {
-    return stored != 0;
-}
-
-int32_t ClampVolume(int32_t volume) {
-    return std::clamp(volume, kVolumeMinimum, kVolumeMaximum);
-}
-
-}  // namespace
-
-DialogStartValues StartingValues(int32_t exitOnMouse, int32_t useFsaa, int32_t playMusic,
-                                 int32_t volume) {
-    // Music plays only on 0, so any other stored number (set by hand) means silent. Keeping the
-    // state at 0 or 1 makes every toggle flip the check box and the stored number together.
-    const int32_t musicState = playMusic == 0 ? 0 : 1;
-    return {IsOn(exitOnMouse), IsOn(useFsaa), musicState, musicState == 0, ClampVolume(volume)};
+DialogStartValues StartingValues(const StoredSettings& stored) {
+    // The check boxes show what the run will do. Keeping the music state at 0 or 1 makes every
+    // toggle flip the check box and the stored number together.
+    const bool music = MusicWanted(stored);
+    return {ExitOnMouseWanted(stored), AntialiasingWanted(stored), music ? 0 : 1, music,
+            MusicVolume(stored)};
 }
 
 int32_t ToggleMusicState(int32_t musicState) {
@@ -39,8 +26,10 @@ int32_t ToggleMusicState(int32_t musicState) {
 
 StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingChecked,
                                  int32_t musicState, int32_t volumePosition) {
+    StoredSettings position;
+    position.volume = volumePosition;
     return {exitOnMouseChecked ? 1 : 0, antialiasingChecked ? 1 : 0, musicState,
-            ClampVolume(volumePosition)};
+            MusicVolume(position)};
 }
 
 bool AntialiasingAvailable(bool twoSamples, bool fourSamples) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "resources/resource_ids.h"
+#include "settings/settings_values.h"
 
 // Template and bitmap resources.
 constexpr uint16_t kEnglishDialogTemplate = IDD_SETTINGS_ENGLISH;
@@ -32,9 +33,6 @@ constexpr uint16_t kAntialiasingCheckBox = IDC_ANTIALIASING;
 // The command the dialog manager sends for Escape and the close box.
 constexpr uint16_t kCancelCommand = 2;
 
-constexpr int32_t kVolumeMinimum = 0;
-constexpr int32_t kVolumeMaximum = 100;
-
 // Everything below the controls is cut off the window once it is placed: the templates are
 // 207 dialog units tall, their controls end at 120. The cut is given in dialog units (80 of them,
 // 130 pixels at 96 DPI with the templates' font) and turned into pixels with the dialog's own
@@ -52,8 +50,7 @@ struct DialogStartValues {
     bool playMusicChecked;
     int32_t volume;  // within kVolumeMinimum..kVolumeMaximum
 };
-DialogStartValues StartingValues(int32_t exitOnMouse, int32_t useFsaa, int32_t playMusic,
-                                 int32_t volume);
+DialogStartValues StartingValues(const StoredSettings& stored);
 
 // A click of "Play music": 0 <-> 1.
 int32_t ToggleMusicState(int32_t musicState);

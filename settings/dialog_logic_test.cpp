@@ -10,6 +10,7 @@
 namespace {
 
 TEST(DialogLogic, LanguageChoosesTemplateAndHomePage) {
+    // The specified template ids as numbers: an independent check of resources/resource_ids.h.
     EXPECT_EQ(DialogTemplateFor(false), 101);
     EXPECT_EQ(DialogTemplateFor(true), 323);
     EXPECT_EQ(std::string(HomePageFor(false)), kHomePage);
@@ -18,26 +19,30 @@ TEST(DialogLogic, LanguageChoosesTemplateAndHomePage) {
 
 TEST(DialogLogic, StoredNumbersToControls) {
     const struct {
-        int32_t exitOnMouse, useFsaa, playMusic, volume;
+        StoredSettings stored;
         bool exitChecked, fsaaChecked;
         int32_t musicState;
         bool playChecked;
         int32_t shownVolume;
     } cases[] = {
-        // Never opened before: the store's defaults.
-        {0, 0, 0, 50, false, false, 0, true, 50},
-        {1, 1, 1, 0, true, true, 1, false, 0},
-        {0, 1, 0, 100, false, true, 0, true, 100},
+        // Never opened before: the defaults, written out here as an independent check of the
+        // specified numbers (off, off, music on, volume 50).
+        {StoredSettings{}, false, false, 0, true, 50},
+        {{1, 1, 1, 0}, true, true, 1, false, 0},
+        {{0, 1, 0, 100}, false, true, 0, true, 100},
         // Numbers set by hand: any non-zero is on, any non-zero "PlayMusic" is silent, and the
         // volume is brought into the bar's range.
-        {-3, 7, 5, 101, true, true, 1, false, 100},
-        {0, 0, -1, -20, false, false, 1, false, 0},
-        {0, 0, INT32_MIN, INT32_MAX, false, false, 1, false, 100},
+        {{-3, 7, 5, 101}, true, true, 1, false, 100},
+        {{0, 0, -1, -20}, false, false, 1, false, 0},
+        {{0, 0, INT32_MIN, INT32_MAX}, false, false, 1, false, 100},
     };
     for (const auto& c : cases) {
-        const DialogStartValues v = StartingValues(c.exitOnMouse, c.useFsaa, c.playMusic, c.volume);
-        SCOPED_TRACE(testing::Message()
-                     << c.exitOnMouse << " " << c.useFsaa << " " << c.playMusic << " " << c.volume);
+        const DialogStartValues v = StartingValues(c.stored);
+        SCOPED_TRACE(testing::Message() << c.stored.exitOnMouse << " " << c.stored.useFsaa << " "
+                                        << c.stored.playMusic << " " << c.stored.volume);
+        // The run reads the same numbers through the same rules.
+        EXPECT_EQ(MusicWanted(c.stored), c.playChecked);
+        EXPECT_EQ(MusicVolume(c.stored), c.shownVolume);
         EXPECT_EQ(v.exitOnMouseChecked, c.exitChecked);
         EXPECT_EQ(v.antialiasingChecked, c.fsaaChecked);
         EXPECT_EQ(v.musicState, c.musicState);
@@ -57,7 +62,9 @@ TEST(DialogLogic, MusicClicksThenOk) {
         {1, 1, 0}, {0, 1, 1}, {1, 2, 1}, {0, 2, 0}, {0, 0, 0}, {5, 1, 0}, {5, 2, 1}, {0, 7, 1},
     };
     for (const auto& c : cases) {
-        DialogStartValues v = StartingValues(0, 0, c.stored, 50);
+        StoredSettings stored;
+        stored.playMusic = c.stored;
+        DialogStartValues v = StartingValues(stored);
         bool checked = v.playMusicChecked;
         int32_t state = v.musicState;
         for (int i = 0; i < c.clicks; ++i) {

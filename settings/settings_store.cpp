@@ -104,3 +104,13 @@ int32_t GetSettingInt(const char* section, const char* name, int32_t fallback) {
 void SetSettingInt(const char* section, const char* name, int32_t value) {
     SetSettingString(section, name, FormatSettingNumber(value).c_str());
 }
+
+StoredSettings ReadStoredSettings() {
+    const StoredSettings defaults;
+    StoredSettings stored;
+    stored.exitOnMouse = GetSettingInt(kSettingsSection, kSettingExitOnMouse, defaults.exitOnMouse);
+    stored.useFsaa = GetSettingInt(kSettingsSection, kSettingUseFsaa, defaults.useFsaa);
+    stored.playMusic = GetSettingInt(kSettingsSection, kSettingPlayMusic, defaults.playMusic);
+    stored.volume = GetSettingInt(kSettingsSection, kSettingVolume, defaults.volume);
+    return stored;
+}

@@ -3,15 +3,14 @@
 // Both programs read and write the same key in the same format. Every call opens and closes the
 // key itself; nothing stays open between calls.
 //
-// The settings (section "Settings"), their defaults and what the dialog writes:
-//   "ExitOnMouse" 0  (0/1)    not 0: moving the mouse ends a full-screen run
-//   "UseFSAA"     0  (0/1)    not 0: ask the device for multisampled antialiasing
-//   "PlayMusic"   0  (0/1)    0 plays music (the inverse of the dialog's check box)
-//   "Volume"      50 (0..100) output volume in percent during a run with music
+// The settings live in section "Settings"; what each number means and its default are in
+// settings/settings_values.h, and ReadStoredSettings reads all four with those defaults.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "settings/settings_values.h"
 
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kSettingExitOnMouse = "ExitOnMouse";
@@ -36,3 +35,7 @@ bool GetSettingString(const char* section, const char* name, char* buffer, size_
 
 // Writes `text` as a REG_SZ value; true when it was written.
 bool SetSettingString(const char* section, const char* name, const char* text);
+
+// The four numbers of section "Settings", each its default (StoredSettings' initialisers) when
+// missing or holding no number.
+StoredSettings ReadStoredSettings();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -86,7 +87,7 @@ class Program {
             // The track bar gets its range while the dialog initialises; a maximum of 100 says
             // initialisation has run.
             if (found.dialog != nullptr && IsWindowVisible(found.dialog) &&
-                SendDlgItemMessageW(found.dialog, 1035, TBM_GETRANGEMAX, 0, 0) == 100) {
+                SendDlgItemMessageW(found.dialog, IDC_VOLUME, TBM_GETRANGEMAX, 0, 0) == 100) {
                 return found.dialog;
             }
             WaitPumping(info_.hProcess, 100);
@@ -256,7 +257,9 @@ struct ControlRow {
     const wchar_t* text;
 };
 
-// The controls in template order (which is also their tab and Z order).
+// The controls in template order (which is also their tab and Z order). The ids, places and
+// texts are written out as numbers on purpose: this table is an independent check of the
+// specified templates, not a copy of resources/resource_ids.h.
 const ControlRow kEnglish[] = {
     {1007, DefaultButton, {305, 15, 54, 14}, L"OK"},
     {1009, Button, {305, 32, 54, 14}, L"Cancel"},
@@ -391,13 +394,14 @@ void ExpectTemplate(WORD id, const ControlRow* rows, size_t count) {
 }
 
 TEST(SettingsDialog, TemplatesHoldTheirControls) {
+    // The specified template ids, as numbers like the tables above.
     ExpectTemplate(101, kEnglish, std::size(kEnglish));
     ExpectTemplate(323, kRussian, std::size(kRussian));
 }
 
 TEST(SettingsDialog, OpensWithStoredValuesAndOkStoresTheControls) {
     StoredSettings settings(1, 0, 1, 37);
-    TemplateCopy copy(101);
+    TemplateCopy copy(IDD_SETTINGS_ENGLISH);
     ASSERT_NE(copy.dialog(), nullptr);
     const int fullHeight = WindowHeight(copy.dialog());
 
@@ -417,25 +421,29 @@ TEST(SettingsDialog, OpensWithStoredValuesAndOkStoresTheControls) {
     EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
     EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - fullHeight) / 2);
 
-    EXPECT_EQ(Send(dialog, 1036, BM_GETCHECK), BST_CHECKED);
-    EXPECT_EQ(Send(dialog, 1051, BM_GETCHECK), BST_UNCHECKED);
-    EXPECT_EQ(Send(dialog, 1015, BM_GETCHECK), BST_UNCHECKED) << "PlayMusic 1 means no music";
-    EXPECT_EQ(Send(dialog, 1035, TBM_GETRANGEMIN), 0);
-    EXPECT_EQ(Send(dialog, 1035, TBM_GETPOS), 37);
-    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, 1051)) != FALSE, AntialiasingAvailableHere());
-    if (FindResourceW(copy.module(), MAKEINTRESOURCEW(110), MAKEINTRESOURCEW(2)) != nullptr) {
-        EXPECT_NE(Send(dialog, 1045, STM_GETIMAGE, IMAGE_BITMAP), 0) << "bitmap 110 not shown";
+    EXPECT_EQ(Send(dialog, IDC_EXIT_ON_MOUSE, BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(Send(dialog, IDC_ANTIALIASING, BM_GETCHECK), BST_UNCHECKED);
+    EXPECT_EQ(Send(dialog, IDC_PLAY_MUSIC, BM_GETCHECK), BST_UNCHECKED)
+        << "PlayMusic 1 means no music";
+    EXPECT_EQ(Send(dialog, IDC_VOLUME, TBM_GETRANGEMIN), 0);
+    EXPECT_EQ(Send(dialog, IDC_VOLUME, TBM_GETPOS), 37);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_ANTIALIASING)) != FALSE,
+              AntialiasingAvailableHere());
+    if (FindResourceW(copy.module(), MAKEINTRESOURCEW(IDB_DIALOG_PICTURE), MAKEINTRESOURCEW(2)) !=
+        nullptr) {
+        EXPECT_NE(Send(dialog, IDC_PICTURE, STM_GETIMAGE, IMAGE_BITMAP), 0)
+            << "the dialog's picture is not shown";
     }
 
-    Click(dialog, 1015);
-    EXPECT_EQ(Send(dialog, 1015, BM_GETCHECK), BST_CHECKED);
-    Click(dialog, 1036);
-    Send(dialog, 1035, TBM_SETPOS, TRUE, 80);
+    Click(dialog, IDC_PLAY_MUSIC);
+    EXPECT_EQ(Send(dialog, IDC_PLAY_MUSIC, BM_GETCHECK), BST_CHECKED);
+    Click(dialog, IDC_EXIT_ON_MOUSE);
+    Send(dialog, IDC_VOLUME, TBM_SETPOS, TRUE, 80);
     // Nothing is stored before OK.
     EXPECT_EQ(Stored(kSettingPlayMusic), 1);
     EXPECT_EQ(Stored(kSettingVolume), 37);
 
-    Click(dialog, 1007);
+    Click(dialog, IDC_OK);
     ASSERT_TRUE(program.WaitForEnd());
     EXPECT_EQ(program.ExitCode(), 0u);
     EXPECT_EQ(Stored(kSettingPlayMusic), 0);
@@ -489,7 +497,7 @@ TEST(SettingsDialog, KeepsItsLookAtOneHundredFiftyPercent) {
     HWND dialog = program.WaitForDialog();
     ASSERT_NE(dialog, nullptr) << "no settings dialog appeared";
     // Pixels per dialog unit, from the OK button (54 x 14 units).
-    const RECT ok = ControlRect(dialog, 1007);
+    const RECT ok = ControlRect(dialog, IDC_OK);
     const double unitX = (ok.right - ok.left) / 54.0;
     const double unitY = (ok.bottom - ok.top) / 14.0;
     ASSERT_GT(unitY, 13.0 / 8 * 1.3) << "the program did not run at 150 %";
@@ -501,7 +509,7 @@ TEST(SettingsDialog, KeepsItsLookAtOneHundredFiftyPercent) {
     EXPECT_NEAR(keptUnits, 127.0, 3.0)
         << client.bottom << " pixels kept, " << unitY << " pixels a unit";
     // The picture control keeps its template size (161 x 106 units) with the picture in it.
-    const RECT picture = ControlRect(dialog, 1045);
+    const RECT picture = ControlRect(dialog, IDC_PICTURE);
     EXPECT_NEAR((picture.right - picture.left) / unitX, 161.0, 3.0);
     EXPECT_NEAR((picture.bottom - picture.top) / unitY, 106.0, 3.0);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -513,7 +521,7 @@ TEST(SettingsDialog, EveryOtherWayOutStoresNothing) {
         const char* name;
         void (*close)(HWND dialog);
     } ways[] = {
-        {"Cancel", [](HWND dialog) { Click(dialog, 1009); }},
+        {"Cancel", [](HWND dialog) { Click(dialog, IDC_CANCEL); }},
         {"Escape", [](HWND dialog) { PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0); }},
         {"close box", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
@@ -524,10 +532,10 @@ TEST(SettingsDialog, EveryOtherWayOutStoresNothing) {
         ASSERT_TRUE(program.started());
         HWND dialog = program.WaitForDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(Send(dialog, 1015, BM_GETCHECK), BST_CHECKED);
-        Click(dialog, 1015);
-        Click(dialog, 1036);
-        Send(dialog, 1035, TBM_SETPOS, TRUE, 5);
+        EXPECT_EQ(Send(dialog, IDC_PLAY_MUSIC, BM_GETCHECK), BST_CHECKED);
+        Click(dialog, IDC_PLAY_MUSIC);
+        Click(dialog, IDC_EXIT_ON_MOUSE);
+        Send(dialog, IDC_VOLUME, TBM_SETPOS, TRUE, 5);
         way.close(dialog);
         ASSERT_TRUE(program.WaitForEnd());
         EXPECT_EQ(program.ExitCode(), 0u);

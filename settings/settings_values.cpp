@@ -1,0 +1,20 @@
+#include "settings/settings_values.h"
+
+#include <algorithm>
+
+bool ExitOnMouseWanted(const StoredSettings& stored) {
+    return stored.exitOnMouse != 0;
+}
+
+bool AntialiasingWanted(const StoredSettings& stored) {
+    return stored.useFsaa != 0;
+}
+
+bool MusicWanted(const StoredSettings& stored) {
+    // Inverted on purpose: a store that never had the value written plays music.
+    return stored.playMusic == 0;
+}
+
+int32_t MusicVolume(const StoredSettings& stored) {
+    return std::clamp(stored.volume, kVolumeMinimum, kVolumeMaximum);
+}
