@@ -175,7 +175,7 @@ void PlayerState::ResetInstrumentState(Channel& c) {
 
 bool PlayerState::IsTonePorta(const Cell& cell) const {
     return cell.effect == kTonePorta || cell.effect == kTonePortaVolSlide ||
-           (xm && (cell.volume >> 4) == 0xF);
+           (xm && (cell.volume >> 4) == kVolTonePorta);
 }
 
 void PlayerState::NoteCell(int index) {
@@ -207,7 +207,7 @@ void PlayerState::NoteCell(int index) {
         } else {
             c.sample = s;
             c.finetune = s->finetune;
-            if (cell.effect == kExtended && (cell.param >> 4) == 0x5)
+            if (IsExtended(cell, kSetFinetune))
                 c.finetune = SetFinetuneValue(cell.param & 0xF);
             c.note = Clamp(note + s->relativeNote, 1, 119);
             c.period = c.targetPeriod = PeriodOf(c.note, c.finetune);

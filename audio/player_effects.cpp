@@ -94,51 +94,51 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
     Channel& c = ch[index];
     const int x = param & 0xF;
     switch (param >> 4) {
-        case 0x1:
+        case kFinePortaUp:
             if (xm && x)
                 c.finePortaUp = static_cast<uint8_t>(x);
             SlidePeriod(c, -4 * (xm ? c.finePortaUp : x));
             break;
-        case 0x2:
+        case kFinePortaDown:
             if (xm && x)
                 c.finePortaDown = static_cast<uint8_t>(x);
             SlidePeriod(c, 4 * (xm ? c.finePortaDown : x));
             break;
-        case 0x3:
+        case kGlissando:
             c.glissando = x != 0;
             break;
-        case 0x4:
+        case kVibratoWaveform:
             c.vibratoWave = x;
             break;
-        case 0x5:
+        case kSetFinetune:
             // With a note it was applied when the note started; FastTracker 2 ignores it alone.
             if (c.cell.note == 0 && !xm)
                 c.finetune = SetFinetuneValue(x);
             break;
-        case 0x6:
+        case kPatternLoop:
             PatternLoop(c, x);
             break;
-        case 0x7:
+        case kTremoloWaveform:
             c.tremoloWave = x;
             break;
-        case 0x8:
+        case kCoarsePanning:
             c.panning = x * 17;
             break;
-        case 0xA:
+        case kFineVolumeUp:
             if (xm && x)
                 c.fineVolumeUp = static_cast<uint8_t>(x);
             c.volume = std::min(64, c.volume + (xm ? c.fineVolumeUp : x));
             break;
-        case 0xB:
+        case kFineVolumeDown:
             if (xm && x)
                 c.fineVolumeDown = static_cast<uint8_t>(x);
             c.volume = std::max(0, c.volume - (xm ? c.fineVolumeDown : x));
             break;
-        case 0xC:
+        case kNoteCut:
             if (x == 0)
                 c.volume = 0;
             break;
-        case 0xE:
+        case kPatternDelay:
             // Both trackers let each EEx on the row overwrite the last: the rightmost wins.
             patternDelay = x;
             break;
@@ -259,23 +259,23 @@ void PlayerState::VolumeColumnTick0(Channel& c) {
         return;
     }
     switch (v >> 4) {
-        case 0x8:
+        case kVolFineSlideDown:
             c.volume = std::max(0, c.volume - x);
             break;
-        case 0x9:
+        case kVolFineSlideUp:
             c.volume = std::min(64, c.volume + x);
             break;
-        case 0xA:
+        case kVolVibratoSpeed:
             c.vibratoSpeed = static_cast<uint8_t>(x);
             break;
-        case 0xB:
+        case kVolVibrato:
             if (x)
                 c.vibratoDepth = static_cast<uint8_t>(x);
             break;
-        case 0xC:
+        case kVolPanning:
             c.panning = x * 17;
             break;
-        case 0xF:
+        case kVolTonePorta:
             if (x)
                 c.tonePortaSpeed = static_cast<uint8_t>(x << 4);
             break;
@@ -287,22 +287,22 @@ void PlayerState::VolumeColumnTick0(Channel& c) {
 void PlayerState::VolumeColumnTick(Channel& c) {
     const int x = c.cell.volume & 0xF;
     switch (c.cell.volume >> 4) {
-        case 0x6:
+        case kVolSlideDown:
             c.volume = std::max(0, c.volume - x);
             break;
-        case 0x7:
+        case kVolSlideUp:
             c.volume = std::min(64, c.volume + x);
             break;
-        case 0xB:
+        case kVolVibrato:
             Vibrato(c);
             break;
-        case 0xD:
+        case kVolPanSlideLeft:
             c.panning = std::max(0, c.panning - x);
             break;
-        case 0xE:
+        case kVolPanSlideRight:
             c.panning = std::min(255, c.panning + x);
             break;
-        case 0xF:
+        case kVolTonePorta:
             TonePorta(c);
             break;
         default:
@@ -358,9 +358,9 @@ void PlayerState::EffectTick(int index) {
             break;
         case kExtended: {
             const int x = p & 0xF;
-            if ((p >> 4) == 0x9 && x && tick > 0 && tick % x == 0)
+            if ((p >> 4) == kRetrigger && x && tick > 0 && tick % x == 0)
                 Trigger(index, 0);
-            if ((p >> 4) == 0xC && tick == x)
+            if ((p >> 4) == kNoteCut && tick == x)
                 c.volume = 0;
             break;
         }
@@ -393,7 +393,7 @@ void PlayerState::EffectTick(int index) {
 
 bool PlayerState::KeepsVibrato(const Cell& cell) const {
     return cell.effect == kVibrato || cell.effect == kVibratoVolSlide ||
-           (xm && (cell.volume >> 4) == 0xB);
+           (xm && (cell.volume >> 4) == kVolVibrato);
 }
 
 }  // namespace audio

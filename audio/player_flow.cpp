@@ -118,7 +118,7 @@ void PlayerState::StartRow() {
         if (c.cell.effect != kTremor)
             c.tremorMute = false;
         c.delayTick = -1;
-        if (c.cell.effect == kExtended && (c.cell.param >> 4) == 0xD && (c.cell.param & 0xF)) {
+        if (IsExtended(c.cell, kNoteDelay) && (c.cell.param & 0xF)) {
             c.delayTick = c.cell.param & 0xF;  // the note waits (never comes if >= speed)
         } else {
             NoteCell(i);

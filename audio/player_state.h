@@ -20,6 +20,8 @@ namespace audio {
 constexpr int kBlockFrames = 512;
 constexpr int kGhostVoices = kMaxChannels;  // voices fading out after a note was replaced
 
+// The effect column: 0x0..0xF in both formats, then FastTracker 2's lettered commands (G = 16,
+// H = 17 ... X = 33).
 enum Effect : uint8_t {
     kArpeggio = 0x0,
     kPortaUp = 0x1,
@@ -46,6 +48,44 @@ enum Effect : uint8_t {
     kTremor = 29,
     kExtraFine = 33,
 };
+
+// The extended commands, Exy, by their x (y is the command's parameter). E0x (the Amiga's
+// filter) and EFx (invert loop) do nothing here.
+enum ExtendedEffect : uint8_t {
+    kFinePortaUp = 0x1,
+    kFinePortaDown = 0x2,
+    kGlissando = 0x3,
+    kVibratoWaveform = 0x4,
+    kSetFinetune = 0x5,
+    kPatternLoop = 0x6,
+    kTremoloWaveform = 0x7,
+    kCoarsePanning = 0x8,
+    kRetrigger = 0x9,
+    kFineVolumeUp = 0xA,
+    kFineVolumeDown = 0xB,
+    kNoteCut = 0xC,
+    kNoteDelay = 0xD,
+    kPatternDelay = 0xE,
+};
+
+// FastTracker 2's volume column by its high nibble, x being the low one. Values 0x10..0x50 set
+// the volume to 0..64 instead.
+enum VolumeCommand : uint8_t {
+    kVolSlideDown = 0x6,
+    kVolSlideUp = 0x7,
+    kVolFineSlideDown = 0x8,
+    kVolFineSlideUp = 0x9,
+    kVolVibratoSpeed = 0xA,
+    kVolVibrato = 0xB,  // sets the depth; vibrato on the ticks after the first
+    kVolPanning = 0xC,
+    kVolPanSlideLeft = 0xD,
+    kVolPanSlideRight = 0xE,
+    kVolTonePorta = 0xF,
+};
+
+inline bool IsExtended(const Cell& cell, ExtendedEffect command) {
+    return cell.effect == kExtended && (cell.param >> 4) == command;
+}
 
 struct Channel {
     Cell cell;
