@@ -212,11 +212,8 @@ void PlayerState::NoteCell(int index) {
             c.note = Clamp(note + s->relativeNote, 1, 119);
             c.period = c.targetPeriod = PeriodOf(c.note, c.finetune);
             int64_t offset = 0;
-            if (cell.effect == kSampleOffset) {
-                if (cell.param != 0)
-                    c.sampleOffset = cell.param;
-                offset = static_cast<int64_t>(c.sampleOffset) * 256;
-            }
+            if (cell.effect == kSampleOffset)
+                offset = static_cast<int64_t>(Remember(c.sampleOffset, cell.param)) * 256;
             if (c.vibratoWave < 4)
                 c.vibratoPos = 0;
             if (c.tremoloWave < 4)

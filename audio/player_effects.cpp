@@ -95,14 +95,10 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
     const int x = param & 0xF;
     switch (param >> 4) {
         case kFinePortaUp:
-            if (xm && x)
-                c.finePortaUp = static_cast<uint8_t>(x);
-            SlidePeriod(c, -4 * (xm ? c.finePortaUp : x));
+            SlidePeriod(c, -4 * (xm ? Remember(c.finePortaUp, x) : x));
             break;
         case kFinePortaDown:
-            if (xm && x)
-                c.finePortaDown = static_cast<uint8_t>(x);
-            SlidePeriod(c, 4 * (xm ? c.finePortaDown : x));
+            SlidePeriod(c, 4 * (xm ? Remember(c.finePortaDown, x) : x));
             break;
         case kGlissando:
             c.glissando = x != 0;
@@ -125,14 +121,10 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
             c.panning = x * 17;
             break;
         case kFineVolumeUp:
-            if (xm && x)
-                c.fineVolumeUp = static_cast<uint8_t>(x);
-            c.volume = std::min(64, c.volume + (xm ? c.fineVolumeUp : x));
+            c.volume = std::min(64, c.volume + (xm ? Remember(c.fineVolumeUp, x) : x));
             break;
         case kFineVolumeDown:
-            if (xm && x)
-                c.fineVolumeDown = static_cast<uint8_t>(x);
-            c.volume = std::max(0, c.volume - (xm ? c.fineVolumeDown : x));
+            c.volume = std::max(0, c.volume - (xm ? Remember(c.fineVolumeDown, x) : x));
             break;
         case kNoteCut:
             if (x == 0)
@@ -152,34 +144,24 @@ void PlayerState::EffectTick0(int index) {
     const uint8_t p = c.cell.param;
     switch (c.cell.effect) {
         case kPortaUp:
-            if (p)
-                c.portaUp = p;
+            Remember(c.portaUp, p);
             break;
         case kPortaDown:
-            if (p)
-                c.portaDown = p;
+            Remember(c.portaDown, p);
             break;
         case kTonePorta:
-            if (p)
-                c.tonePortaSpeed = p;
+            Remember(c.tonePortaSpeed, p);
             break;
         case kVibrato:
-            if (p >> 4)
-                c.vibratoSpeed = p >> 4;
-            if (p & 0xF)
-                c.vibratoDepth = p & 0xF;
+            RememberNibbles(c.vibratoSpeed, c.vibratoDepth, p);
             break;
         case kTremolo:
-            if (p >> 4)
-                c.tremoloSpeed = p >> 4;
-            if (p & 0xF)
-                c.tremoloDepth = p & 0xF;
+            RememberNibbles(c.tremoloSpeed, c.tremoloDepth, p);
             break;
         case kTonePortaVolSlide:
         case kVibratoVolSlide:
         case kVolumeSlide:
-            if (p)
-                c.volumeSlide = p;
+            Remember(c.volumeSlide, p);
             break;
         case kPanning:
             c.panning = p;
@@ -207,8 +189,7 @@ void PlayerState::EffectTick0(int index) {
                 globalVolume = std::min<int>(p, 64);
             break;
         case kGlobalVolumeSlide:
-            if (p)
-                c.globalSlide = p;
+            Remember(c.globalSlide, p);
             break;
         case kKeyOff:
             if (p == 0)
@@ -220,30 +201,20 @@ void PlayerState::EffectTick0(int index) {
                 c.panningEnvTick = p;
             break;
         case kPanningSlide:
-            if (p)
-                c.panningSlide = p;
+            Remember(c.panningSlide, p);
             break;
         case kMultiRetrig:
-            if (p >> 4)
-                c.retrigVolume = p >> 4;
-            if (p & 0xF)
-                c.retrigTicks = p & 0xF;
+            RememberNibbles(c.retrigVolume, c.retrigTicks, p);
             break;
         case kTremor:
-            if (p)
-                c.tremorParam = p;
+            Remember(c.tremorParam, p);
             break;
         case kExtraFine: {
             const int x = p & 0xF;
-            if ((p >> 4) == 1) {
-                if (x)
-                    c.extraFineUp = static_cast<uint8_t>(x);
-                SlidePeriod(c, -c.extraFineUp);
-            } else if ((p >> 4) == 2) {
-                if (x)
-                    c.extraFineDown = static_cast<uint8_t>(x);
-                SlidePeriod(c, c.extraFineDown);
-            }
+            if ((p >> 4) == 1)
+                SlidePeriod(c, -Remember(c.extraFineUp, x));
+            else if ((p >> 4) == 2)
+                SlidePeriod(c, Remember(c.extraFineDown, x));
             break;
         }
         default:
@@ -269,15 +240,13 @@ void PlayerState::VolumeColumnTick0(Channel& c) {
             c.vibratoSpeed = static_cast<uint8_t>(x);
             break;
         case kVolVibrato:
-            if (x)
-                c.vibratoDepth = static_cast<uint8_t>(x);
+            Remember(c.vibratoDepth, x);
             break;
         case kVolPanning:
             c.panning = x * 17;
             break;
         case kVolTonePorta:
-            if (x)
-                c.tonePortaSpeed = static_cast<uint8_t>(x << 4);
+            Remember(c.tonePortaSpeed, x << 4);
             break;
         default:
             break;

@@ -129,6 +129,19 @@ inline int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// Effect memory: a non-zero parameter is stored, zero recalls the last one. Returns the value the
+// effect plays with.
+inline uint8_t Remember(uint8_t& memory, int param) {
+    if (param != 0)
+        memory = static_cast<uint8_t>(param);
+    return memory;
+}
+// Two memories in one parameter, one per nibble (speed and depth, say), each kept on its own.
+inline void RememberNibbles(uint8_t& high, uint8_t& low, uint8_t param) {
+    Remember(high, param >> 4);
+    Remember(low, param & 0xF);
+}
+
 // All of the player; Player::State (private in the public header) is a thin name for it, so the
 // debug view can reach it without a friend declaration in the public API.
 struct PlayerState {
