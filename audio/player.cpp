@@ -214,10 +214,8 @@ void PlayerState::NoteCell(int index) {
             int64_t offset = 0;
             if (cell.effect == kSampleOffset)
                 offset = static_cast<int64_t>(Remember(c.sampleOffset, cell.param)) * 256;
-            if (c.vibratoWave < 4)
-                c.vibratoPos = 0;
-            if (c.tremoloWave < 4)
-                c.tremoloPos = 0;
+            c.vibrato.Restart();
+            c.tremolo.Restart();
             Trigger(index, offset);
         }
     }

@@ -25,14 +25,18 @@ void PlayerState::TonePorta(Channel& c) {
         c.period = std::max(c.period - speed, c.targetPeriod);
 }
 
+int Oscillator::Step() {
+    const int value = WaveformValue(waveform, position) * depth;
+    position = (position + speed) & 63;
+    return value;
+}
+
 void PlayerState::Vibrato(Channel& c) {
-    c.periodDelta = WaveformValue(c.vibratoWave, c.vibratoPos) * c.vibratoDepth / 32;
-    c.vibratoPos = (c.vibratoPos + c.vibratoSpeed) & 63;
+    c.periodDelta = c.vibrato.Step() / 32;
 }
 
 void PlayerState::Tremolo(Channel& c) {
-    c.volumeDelta = WaveformValue(c.tremoloWave, c.tremoloPos) * c.tremoloDepth / 64;
-    c.tremoloPos = (c.tremoloPos + c.tremoloSpeed) & 63;
+    c.volumeDelta = c.tremolo.Step() / 64;
 }
 
 void PlayerState::MultiRetrig(int index) {
@@ -104,7 +108,7 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
             c.glissando = x != 0;
             break;
         case kVibratoWaveform:
-            c.vibratoWave = x;
+            c.vibrato.waveform = x;
             break;
         case kSetFinetune:
             // With a note it was applied when the note started; FastTracker 2 ignores it alone.
@@ -115,7 +119,7 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
             PatternLoop(c, x);
             break;
         case kTremoloWaveform:
-            c.tremoloWave = x;
+            c.tremolo.waveform = x;
             break;
         case kCoarsePanning:
             c.panning = x * 17;
@@ -153,10 +157,10 @@ void PlayerState::EffectTick0(int index) {
             Remember(c.tonePortaSpeed, p);
             break;
         case kVibrato:
-            RememberNibbles(c.vibratoSpeed, c.vibratoDepth, p);
+            RememberNibbles(c.vibrato.speed, c.vibrato.depth, p);
             break;
         case kTremolo:
-            RememberNibbles(c.tremoloSpeed, c.tremoloDepth, p);
+            RememberNibbles(c.tremolo.speed, c.tremolo.depth, p);
             break;
         case kTonePortaVolSlide:
         case kVibratoVolSlide:
@@ -237,10 +241,10 @@ void PlayerState::VolumeColumnTick0(Channel& c) {
             c.volume = std::min(64, c.volume + x);
             break;
         case kVolVibratoSpeed:
-            c.vibratoSpeed = static_cast<uint8_t>(x);
+            c.vibrato.speed = static_cast<uint8_t>(x);
             break;
         case kVolVibrato:
-            Remember(c.vibratoDepth, x);
+            Remember(c.vibrato.depth, x);
             break;
         case kVolPanning:
             c.panning = x * 17;

@@ -87,6 +87,22 @@ inline bool IsExtended(const Cell& cell, ExtendedEffect command) {
     return cell.effect == kExtended && (cell.param >> 4) == command;
 }
 
+// Vibrato's and tremolo's oscillator: a position 0..63 going round one of the waveforms of
+// audio/tables.h by `speed` steps a tick, its value scaled by `depth`.
+struct Oscillator {
+    uint8_t speed = 0, depth = 0;  // 4xy and 7xy: x the speed, y the depth; both remembered
+    int position = 0;
+    int waveform = 0;  // E4x and E7x: x & 3 the shape; from 4 up new notes keep the position
+
+    // The value at the position (-255..255 times the depth), then one tick on.
+    int Step();
+    // A new note starts the wave from the beginning unless the waveform keeps it running.
+    void Restart() {
+        if (waveform < 4)
+            position = 0;
+    }
+};
+
 struct Channel {
     Cell cell;
     const Instrument* instrument = nullptr;
@@ -107,12 +123,12 @@ struct Channel {
 
     // Effect memories (FastTracker 2 keeps one per command; ProTracker only a few).
     uint8_t portaUp = 0, portaDown = 0, tonePortaSpeed = 0;
-    uint8_t vibratoSpeed = 0, vibratoDepth = 0, tremoloSpeed = 0, tremoloDepth = 0;
     uint8_t volumeSlide = 0, finePortaUp = 0, finePortaDown = 0, extraFineUp = 0, extraFineDown = 0;
     uint8_t fineVolumeUp = 0, fineVolumeDown = 0, globalSlide = 0, panningSlide = 0;
     uint8_t retrigVolume = 0, retrigTicks = 0, tremorParam = 0, sampleOffset = 0;
 
-    int vibratoPos = 0, vibratoWave = 0, tremoloPos = 0, tremoloWave = 0;
+    Oscillator vibrato;      // 4xy, 6xy and the volume column's Ax and Bx
+    Oscillator tremolo;      // 7xy
     bool glissando = false;  // E3x: tone portamento sounds in semitone steps
     int loopRow = 0, loopCount = 0;
     int retrigCounter = 0, tremorCounter = 0;
