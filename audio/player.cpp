@@ -36,6 +36,8 @@ namespace {
 //    XM lands within +-1.5 dB of the reference (FT2's files at -1.5, the others between -1.5
 //    and +1.5 by how much of their sound is centred). No gain by channel count does better,
 //    since the spread comes from the pan law, not from the channels.
+// Pinned by PlayerMixer.LevelByFormatAndChannelCount and
+// OwnPiece.LoudnessIsWithinTheGainRulesBound.
 float HeadroomGain(ModuleFormat format, int channels) {
     if (format == ModuleFormat::Mod)
         return 1.6f / static_cast<float>(Clamp(channels, 4, 8));
@@ -130,7 +132,8 @@ void PlayerState::Trigger(int index, int64_t offset) {
     const Sample& s = *c.sample;
     const int64_t length = static_cast<int64_t>(s.data.size());
     if (offset >= length) {
-        // ProTracker plays a looped sample on from its loop; FastTracker 2 stays silent.
+        // ProTracker plays a looped sample on from its loop; FastTracker 2 stays silent (pinned
+        // by TickTest/ModSampleOffsetPastTheEndPlaysTheLoop and XmSampleOffsetPastTheEndIsSilent).
         if (!xm && s.loop != LoopType::None && s.loopLength > 0)
             offset = s.loopStart;
         else {
@@ -249,7 +252,8 @@ void PlayerState::UpdateVoice(int index) {
     double freq = 0.0;
     if (Linear()) {
         // FastTracker 2 plays an arpeggio's upper notes from the note nearest the period, so
-        // after a slide the chord lands on whole semitones again.
+        // after a slide the chord lands on whole semitones again (pinned by
+        // TickTest/XmArpeggioAfterASlideStartsFromTheNearestNote).
         if (c.arpeggio)
             period += NearestNotePeriod(c) - c.arpeggio * 64 - c.period;
         period = std::max(period, 1);

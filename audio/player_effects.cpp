@@ -76,17 +76,22 @@ void PlayerState::PatternLoop(Channel& c, int x) {
     else if (--c.loopCount == 0)
         return;
     loopJumpRow = c.loopRow;
+    // FastTracker 2 starts the next pattern on the loop's first row (pinned by
+    // FlowTest/XmLoopStartCarriesIntoTheNextPattern and ModLoopStartDoesNotCarry).
     if (xm)
         carryRow = c.loopRow;
-    // The rows of the loop are played again on purpose: they must not count as a song loop.
+    // The rows of the loop are played again on purpose: they must not count as a song loop
+    // (pinned by FlowTest/PatternLoop).
     for (int r = c.loopRow; r <= row && r < kMaxRows; ++r)
         visited[static_cast<size_t>(order) * kMaxRows + r] = 0;
 }
 
 void PlayerState::SetSpeedTempo(uint8_t param) {
     if (param == 0) {
+        // ProTracker stops the song here, FastTracker 2 ignores F00 (pinned by
+        // PlayerEffects.SpeedAndTempo).
         if (!xm)
-            songStop = true;  // ProTracker: the song stops here
+            songStop = true;
     } else if (param < 0x20) {
         speed = param;
     } else {
@@ -111,7 +116,9 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
             c.vibrato.waveform = x;
             break;
         case kSetFinetune:
-            // With a note it was applied when the note started; FastTracker 2 ignores it alone.
+            // With a note it was applied when the note started; FastTracker 2 ignores it alone
+            // (pinned by TickTest/XmSetFinetuneWithoutANoteIsIgnored and
+            // ModSetFinetuneE58IsASemitoneDownAndActsAlone).
             if (c.cell.note == 0 && !xm)
                 c.finetune = SetFinetuneValue(x);
             break;
@@ -135,7 +142,8 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
                 c.volume = 0;
             break;
         case kPatternDelay:
-            // Both trackers let each EEx on the row overwrite the last: the rightmost wins.
+            // Both trackers let each EEx on the row overwrite the last: the rightmost wins
+            // (pinned by FlowTest/TheLastPatternDelayOnARowCounts).
             patternDelay = x;
             break;
         default:
@@ -178,8 +186,10 @@ void PlayerState::EffectTick0(int index) {
             c.volume = std::min<int>(p, 64);
             break;
         case kPatternBreak:
+            // The row is decimal and the first D on the row wins (pinned by
+            // FlowTest/BreakRowIsDecimal and FirstBreakOnARowWins).
             if (breakRow < 0)
-                breakRow = (p >> 4) * 10 + (p & 0xF);  // the first D wins
+                breakRow = (p >> 4) * 10 + (p & 0xF);
             jumpPending = true;
             break;
         case kExtended:
@@ -200,6 +210,9 @@ void PlayerState::EffectTick0(int index) {
                 KeyOff(c);
             break;
         case kEnvelopePosition:
+            // FastTracker 2 moves the panning envelope too, but only when the volume envelope
+            // has its sustain flag set (pinned by
+            // PlayerInstruments.EnvelopePositionMovesThePanningEnvelopeOnlyWithVolumeSustain).
             c.volumeEnvTick = p;
             if (c.instrument && c.instrument->volumeEnvelope.sustain)
                 c.panningEnvTick = p;
@@ -294,7 +307,8 @@ void PlayerState::EffectTick(int index) {
                 // FastTracker 2 counts its ticks down from the speed and looks the phase up in
                 // a 16-entry table, so at speed 6 its chord runs base, y, x where ProTracker's
                 // runs base, x, y; with 16 ticks left it reads the byte after the table (base)
-                // and further out bytes that all count as y.
+                // and further out bytes that all count as y (pinned by
+                // TickTest/XmArpeggioInSemitonesPlaysYThenX and XmArpeggioAtSpeed20).
                 int phase = tick % 3;
                 if (xm) {
                     const int left = speed - tick;

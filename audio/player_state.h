@@ -6,6 +6,11 @@
 // Units as in audio/tables.h and audio/mixer.h: periods in the module's own scale (Amiga periods x
 // 4, or FastTracker 2's linear periods), volumes 0..64, panning 0..255, envelope values 0..64,
 // fadeout 0..65536. One PlayerState per Player, used from one thread at a time.
+//
+// A comment on a tracker's quirk, here and in the sequencer's files, names the test that pins
+// it: Suite.Name for a TEST in audio/player_test.cpp, audio/corpus_test.cpp or
+// audio/reference_test.cpp, and TickTest/<case> or FlowTest/<case> for a case of the tables of
+// audio/player_test.cpp (gtest filter '*/<case>').
 #pragma once
 
 #include <cstdint>
@@ -96,7 +101,9 @@ struct Oscillator {
 
     // The value at the position (-255..255 times the depth), then one tick on.
     int Step();
-    // A new note starts the wave from the beginning unless the waveform keeps it running.
+    // A new note starts the wave from the beginning unless the waveform is 4 or more (pinned by
+    // TickTest/VibratoRestartsWithEachNote, TremoloRestartsWithEachNote and
+    // VibratoWaveformE45RampsAndKeepsRunningOverNewNotes).
     void Restart() {
         if (waveform < 4)
             position = 0;
@@ -121,13 +128,17 @@ struct Channel {
     int outputVolume = 0;
     int panning = 128;
 
-    // Effect memories (FastTracker 2 keeps one per command; ProTracker only a few).
+    // Effect memories: FastTracker 2 keeps one per command, ProTracker only a few (pinned by
+    // TickTest/XmVolumeSlideKeepsItsMemory, ModVolumeSlideHasNoMemory, XmPortaUpKeepsItsMemory,
+    // ModPortaDownHasNoMemory, XmFinePortaKeepsItsMemory and ModFinePortaHasNoMemory).
     uint8_t portaUp = 0, portaDown = 0, tonePortaSpeed = 0;
     uint8_t volumeSlide = 0, finePortaUp = 0, finePortaDown = 0, extraFineUp = 0, extraFineDown = 0;
     uint8_t fineVolumeUp = 0, fineVolumeDown = 0, globalSlide = 0, panningSlide = 0;
     uint8_t retrigVolume = 0, retrigTicks = 0, tremorParam = 0, sampleOffset = 0;
 
-    Oscillator vibrato;      // 4xy, 6xy and the volume column's Ax and Bx
+    // 4xy, 6xy and the volume column's Ax and Bx share one oscillator (pinned by
+    // TickTest/VolumeColumnVibratoSharesTheEffectsOscillator).
+    Oscillator vibrato;
     Oscillator tremolo;      // 7xy
     bool glissando = false;  // E3x: tone portamento sounds in semitone steps
     int loopRow = 0, loopCount = 0;
@@ -230,16 +241,24 @@ struct PlayerState {
     bool Linear() const { return xm && module.linearFrequencies; }
     int32_t PeriodOf(int note, int finetune) const;
     // The finetune E5x sets (-128..112): ProTracker reads x as a signed nibble (E50 keeps the
-    // tuning, E58 is a semitone down), FastTracker 2 as x * 16 - 128 (E58 is finetune 0).
+    // tuning, E58 is a semitone down), FastTracker 2 as x * 16 - 128 (E58 is finetune 0; pinned
+    // by TickTest/ModSetFinetuneE58IsASemitoneDownAndActsAlone and
+    // XmSetFinetuneE50IsASemitoneDown).
     int SetFinetuneValue(int x) const { return xm ? x * 16 - 128 : (x ^ 8) * 16 - 128; }
-    // Amiga arpeggio steps along the period table from the note nearest the current period, as
-    // ProTracker and FastTracker 2 do, so the chord stays in tune even after a slide (XM: FT2's
-    // own search, which rounds at the half semitone and stops at B-7).
+    // Amiga arpeggio steps along the period table from a note near the current period, so the
+    // chord stays in tune even after a slide. ProTracker starts from the first note at or above
+    // the pitch (pinned by TickTest/ModArpeggioStepsThePeriodTable and
+    // ModArpeggioAfterASlideStepsFromTheNextNoteUp), FastTracker 2 from the nearest note by its
+    // own search, which rounds at the half semitone and stops at B-7 (pinned by
+    // TickTest/XmAmigaArpeggioStepsTheFinetunedTable and
+    // XmAmigaArpeggioStartsFromTheNoteNearestTheSlidPeriod).
     int32_t ArpeggioPeriod(const Channel& c) const;
-    // Glissando: the semitone nearest to the sliding period (same finetune).
+    // Glissando: the semitone nearest to the sliding period (same finetune; pinned for linear
+    // periods by TickTest/GlissandoSoundsInSemitones).
     int32_t NearestNotePeriod(const Channel& c) const;
     // Slides stop where the trackers stop them: ProTracker at its B-3 and C-1, FastTracker 2 at
-    // 1 and 31999 in either frequency mode.
+    // 1 and 31999 in either frequency mode (pinned by TickTest/ModPortaUpStopsAtB3,
+    // ModPortaDownStopsAtC1, XmAmigaPortaUpStopsAt1 and XmAmigaPortaDownStopsAt31999).
     int32_t MinPeriod() const { return xm ? 1 : 113 * 4; }
     int32_t MaxPeriod() const { return xm ? 31999 : 856 * 4; }
     void SlidePeriod(Channel& c, int amount);
