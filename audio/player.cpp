@@ -36,6 +36,8 @@ namespace {
 //    XM lands within +-1.5 dB of the reference (FT2's files at -1.5, the others between -1.5
 //    and +1.5 by how much of their sound is centred). No gain by channel count does better,
 //    since the spread comes from the pan law, not from the channels.
+// Pinned by PlayerMixer.LevelByFormatAndChannelCount and
+// OwnPiece.LoudnessIsWithinTheGainRulesBound.
 float HeadroomGain(ModuleFormat format, int channels) {
     if (format == ModuleFormat::Mod)
         return 1.6f / static_cast<float>(Clamp(channels, 4, 8));
@@ -130,7 +132,8 @@ void PlayerState::Trigger(int index, int64_t offset) {
     const Sample& s = *c.sample;
     const int64_t length = static_cast<int64_t>(s.data.size());
     if (offset >= length) {
-        // ProTracker plays a looped sample on from its loop; FastTracker 2 stays silent.
+        // ProTracker plays a looped sample on from its loop; FastTracker 2 stays silent (pinned
+        // by TickTest/ModSampleOffsetPastTheEndPlaysTheLoop and XmSampleOffsetPastTheEndIsSilent).
         if (!xm && s.loop != LoopType::None && s.loopLength > 0)
             offset = s.loopStart;
         else {
@@ -175,7 +178,7 @@ void PlayerState::ResetInstrumentState(Channel& c) {
 
 bool PlayerState::IsTonePorta(const Cell& cell) const {
     return cell.effect == kTonePorta || cell.effect == kTonePortaVolSlide ||
-           (xm && (cell.volume >> 4) == 0xF);
+           (xm && (cell.volume >> 4) == kVolTonePorta);
 }
 
 void PlayerState::NoteCell(int index) {
@@ -207,20 +210,15 @@ void PlayerState::NoteCell(int index) {
         } else {
             c.sample = s;
             c.finetune = s->finetune;
-            if (cell.effect == kExtended && (cell.param >> 4) == 0x5)
+            if (IsExtended(cell, kSetFinetune))
                 c.finetune = SetFinetuneValue(cell.param & 0xF);
             c.note = Clamp(note + s->relativeNote, 1, 119);
             c.period = c.targetPeriod = PeriodOf(c.note, c.finetune);
             int64_t offset = 0;
-            if (cell.effect == kSampleOffset) {
-                if (cell.param != 0)
-                    c.sampleOffset = cell.param;
-                offset = static_cast<int64_t>(c.sampleOffset) * 256;
-            }
-            if (c.vibratoWave < 4)
-                c.vibratoPos = 0;
-            if (c.tremoloWave < 4)
-                c.tremoloPos = 0;
+            if (cell.effect == kSampleOffset)
+                offset = static_cast<int64_t>(Remember(c.sampleOffset, cell.param)) * 256;
+            c.vibrato.Restart();
+            c.tremolo.Restart();
             Trigger(index, offset);
         }
     }
@@ -254,7 +252,8 @@ void PlayerState::UpdateVoice(int index) {
     double freq = 0.0;
     if (Linear()) {
         // FastTracker 2 plays an arpeggio's upper notes from the note nearest the period, so
-        // after a slide the chord lands on whole semitones again.
+        // after a slide the chord lands on whole semitones again (pinned by
+        // TickTest/XmArpeggioAfterASlideStartsFromTheNearestNote).
         if (c.arpeggio)
             period += NearestNotePeriod(c) - c.arpeggio * 64 - c.period;
         period = std::max(period, 1);

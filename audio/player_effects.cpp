@@ -25,14 +25,18 @@ void PlayerState::TonePorta(Channel& c) {
         c.period = std::max(c.period - speed, c.targetPeriod);
 }
 
+int Oscillator::Step() {
+    const int value = WaveformValue(waveform, position) * depth;
+    position = (position + speed) & 63;
+    return value;
+}
+
 void PlayerState::Vibrato(Channel& c) {
-    c.periodDelta = WaveformValue(c.vibratoWave, c.vibratoPos) * c.vibratoDepth / 32;
-    c.vibratoPos = (c.vibratoPos + c.vibratoSpeed) & 63;
+    c.periodDelta = c.vibrato.Step() / 32;
 }
 
 void PlayerState::Tremolo(Channel& c) {
-    c.volumeDelta = WaveformValue(c.tremoloWave, c.tremoloPos) * c.tremoloDepth / 64;
-    c.tremoloPos = (c.tremoloPos + c.tremoloSpeed) & 63;
+    c.volumeDelta = c.tremolo.Step() / 64;
 }
 
 void PlayerState::MultiRetrig(int index) {
@@ -72,17 +76,22 @@ void PlayerState::PatternLoop(Channel& c, int x) {
     else if (--c.loopCount == 0)
         return;
     loopJumpRow = c.loopRow;
+    // FastTracker 2 starts the next pattern on the loop's first row (pinned by
+    // FlowTest/XmLoopStartCarriesIntoTheNextPattern and ModLoopStartDoesNotCarry).
     if (xm)
         carryRow = c.loopRow;
-    // The rows of the loop are played again on purpose: they must not count as a song loop.
+    // The rows of the loop are played again on purpose: they must not count as a song loop
+    // (pinned by FlowTest/PatternLoop).
     for (int r = c.loopRow; r <= row && r < kMaxRows; ++r)
         visited[static_cast<size_t>(order) * kMaxRows + r] = 0;
 }
 
 void PlayerState::SetSpeedTempo(uint8_t param) {
     if (param == 0) {
+        // ProTracker stops the song here, FastTracker 2 ignores F00 (pinned by
+        // PlayerEffects.SpeedAndTempo).
         if (!xm)
-            songStop = true;  // ProTracker: the song stops here
+            songStop = true;
     } else if (param < 0x20) {
         speed = param;
     } else {
@@ -94,52 +103,47 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
     Channel& c = ch[index];
     const int x = param & 0xF;
     switch (param >> 4) {
-        case 0x1:
-            if (xm && x)
-                c.finePortaUp = static_cast<uint8_t>(x);
-            SlidePeriod(c, -4 * (xm ? c.finePortaUp : x));
+        case kFinePortaUp:
+            SlidePeriod(c, -4 * (xm ? Remember(c.finePortaUp, x) : x));
             break;
-        case 0x2:
-            if (xm && x)
-                c.finePortaDown = static_cast<uint8_t>(x);
-            SlidePeriod(c, 4 * (xm ? c.finePortaDown : x));
+        case kFinePortaDown:
+            SlidePeriod(c, 4 * (xm ? Remember(c.finePortaDown, x) : x));
             break;
-        case 0x3:
+        case kGlissando:
             c.glissando = x != 0;
             break;
-        case 0x4:
-            c.vibratoWave = x;
+        case kVibratoWaveform:
+            c.vibrato.waveform = x;
             break;
-        case 0x5:
-            // With a note it was applied when the note started; FastTracker 2 ignores it alone.
+        case kSetFinetune:
+            // With a note it was applied when the note started; FastTracker 2 ignores it alone
+            // (pinned by TickTest/XmSetFinetuneWithoutANoteIsIgnored and
+            // ModSetFinetuneE58IsASemitoneDownAndActsAlone).
             if (c.cell.note == 0 && !xm)
                 c.finetune = SetFinetuneValue(x);
             break;
-        case 0x6:
+        case kPatternLoop:
             PatternLoop(c, x);
             break;
-        case 0x7:
-            c.tremoloWave = x;
+        case kTremoloWaveform:
+            c.tremolo.waveform = x;
             break;
-        case 0x8:
+        case kCoarsePanning:
             c.panning = x * 17;
             break;
-        case 0xA:
-            if (xm && x)
-                c.fineVolumeUp = static_cast<uint8_t>(x);
-            c.volume = std::min(64, c.volume + (xm ? c.fineVolumeUp : x));
+        case kFineVolumeUp:
+            c.volume = std::min(64, c.volume + (xm ? Remember(c.fineVolumeUp, x) : x));
             break;
-        case 0xB:
-            if (xm && x)
-                c.fineVolumeDown = static_cast<uint8_t>(x);
-            c.volume = std::max(0, c.volume - (xm ? c.fineVolumeDown : x));
+        case kFineVolumeDown:
+            c.volume = std::max(0, c.volume - (xm ? Remember(c.fineVolumeDown, x) : x));
             break;
-        case 0xC:
+        case kNoteCut:
             if (x == 0)
                 c.volume = 0;
             break;
-        case 0xE:
-            // Both trackers let each EEx on the row overwrite the last: the rightmost wins.
+        case kPatternDelay:
+            // Both trackers let each EEx on the row overwrite the last: the rightmost wins
+            // (pinned by FlowTest/TheLastPatternDelayOnARowCounts).
             patternDelay = x;
             break;
         default:
@@ -152,34 +156,24 @@ void PlayerState::EffectTick0(int index) {
     const uint8_t p = c.cell.param;
     switch (c.cell.effect) {
         case kPortaUp:
-            if (p)
-                c.portaUp = p;
+            Remember(c.portaUp, p);
             break;
         case kPortaDown:
-            if (p)
-                c.portaDown = p;
+            Remember(c.portaDown, p);
             break;
         case kTonePorta:
-            if (p)
-                c.tonePortaSpeed = p;
+            Remember(c.tonePortaSpeed, p);
             break;
         case kVibrato:
-            if (p >> 4)
-                c.vibratoSpeed = p >> 4;
-            if (p & 0xF)
-                c.vibratoDepth = p & 0xF;
+            RememberNibbles(c.vibrato.speed, c.vibrato.depth, p);
             break;
         case kTremolo:
-            if (p >> 4)
-                c.tremoloSpeed = p >> 4;
-            if (p & 0xF)
-                c.tremoloDepth = p & 0xF;
+            RememberNibbles(c.tremolo.speed, c.tremolo.depth, p);
             break;
         case kTonePortaVolSlide:
         case kVibratoVolSlide:
         case kVolumeSlide:
-            if (p)
-                c.volumeSlide = p;
+            Remember(c.volumeSlide, p);
             break;
         case kPanning:
             c.panning = p;
@@ -192,8 +186,10 @@ void PlayerState::EffectTick0(int index) {
             c.volume = std::min<int>(p, 64);
             break;
         case kPatternBreak:
+            // The row is decimal and the first D on the row wins (pinned by
+            // FlowTest/BreakRowIsDecimal and FirstBreakOnARowWins).
             if (breakRow < 0)
-                breakRow = (p >> 4) * 10 + (p & 0xF);  // the first D wins
+                breakRow = (p >> 4) * 10 + (p & 0xF);
             jumpPending = true;
             break;
         case kExtended:
@@ -207,43 +203,35 @@ void PlayerState::EffectTick0(int index) {
                 globalVolume = std::min<int>(p, 64);
             break;
         case kGlobalVolumeSlide:
-            if (p)
-                c.globalSlide = p;
+            Remember(c.globalSlide, p);
             break;
         case kKeyOff:
             if (p == 0)
                 KeyOff(c);
             break;
         case kEnvelopePosition:
+            // FastTracker 2 moves the panning envelope too, but only when the volume envelope
+            // has its sustain flag set (pinned by
+            // PlayerInstruments.EnvelopePositionMovesThePanningEnvelopeOnlyWithVolumeSustain).
             c.volumeEnvTick = p;
             if (c.instrument && c.instrument->volumeEnvelope.sustain)
                 c.panningEnvTick = p;
             break;
         case kPanningSlide:
-            if (p)
-                c.panningSlide = p;
+            Remember(c.panningSlide, p);
             break;
         case kMultiRetrig:
-            if (p >> 4)
-                c.retrigVolume = p >> 4;
-            if (p & 0xF)
-                c.retrigTicks = p & 0xF;
+            RememberNibbles(c.retrigVolume, c.retrigTicks, p);
             break;
         case kTremor:
-            if (p)
-                c.tremorParam = p;
+            Remember(c.tremorParam, p);
             break;
         case kExtraFine: {
             const int x = p & 0xF;
-            if ((p >> 4) == 1) {
-                if (x)
-                    c.extraFineUp = static_cast<uint8_t>(x);
-                SlidePeriod(c, -c.extraFineUp);
-            } else if ((p >> 4) == 2) {
-                if (x)
-                    c.extraFineDown = static_cast<uint8_t>(x);
-                SlidePeriod(c, c.extraFineDown);
-            }
+            if ((p >> 4) == 1)
+                SlidePeriod(c, -Remember(c.extraFineUp, x));
+            else if ((p >> 4) == 2)
+                SlidePeriod(c, Remember(c.extraFineDown, x));
             break;
         }
         default:
@@ -259,25 +247,23 @@ void PlayerState::VolumeColumnTick0(Channel& c) {
         return;
     }
     switch (v >> 4) {
-        case 0x8:
+        case kVolFineSlideDown:
             c.volume = std::max(0, c.volume - x);
             break;
-        case 0x9:
+        case kVolFineSlideUp:
             c.volume = std::min(64, c.volume + x);
             break;
-        case 0xA:
-            c.vibratoSpeed = static_cast<uint8_t>(x);
+        case kVolVibratoSpeed:
+            c.vibrato.speed = static_cast<uint8_t>(x);
             break;
-        case 0xB:
-            if (x)
-                c.vibratoDepth = static_cast<uint8_t>(x);
+        case kVolVibrato:
+            Remember(c.vibrato.depth, x);
             break;
-        case 0xC:
+        case kVolPanning:
             c.panning = x * 17;
             break;
-        case 0xF:
-            if (x)
-                c.tonePortaSpeed = static_cast<uint8_t>(x << 4);
+        case kVolTonePorta:
+            Remember(c.tonePortaSpeed, x << 4);
             break;
         default:
             break;
@@ -287,22 +273,22 @@ void PlayerState::VolumeColumnTick0(Channel& c) {
 void PlayerState::VolumeColumnTick(Channel& c) {
     const int x = c.cell.volume & 0xF;
     switch (c.cell.volume >> 4) {
-        case 0x6:
+        case kVolSlideDown:
             c.volume = std::max(0, c.volume - x);
             break;
-        case 0x7:
+        case kVolSlideUp:
             c.volume = std::min(64, c.volume + x);
             break;
-        case 0xB:
+        case kVolVibrato:
             Vibrato(c);
             break;
-        case 0xD:
+        case kVolPanSlideLeft:
             c.panning = std::max(0, c.panning - x);
             break;
-        case 0xE:
+        case kVolPanSlideRight:
             c.panning = std::min(255, c.panning + x);
             break;
-        case 0xF:
+        case kVolTonePorta:
             TonePorta(c);
             break;
         default:
@@ -321,7 +307,8 @@ void PlayerState::EffectTick(int index) {
                 // FastTracker 2 counts its ticks down from the speed and looks the phase up in
                 // a 16-entry table, so at speed 6 its chord runs base, y, x where ProTracker's
                 // runs base, x, y; with 16 ticks left it reads the byte after the table (base)
-                // and further out bytes that all count as y.
+                // and further out bytes that all count as y (pinned by
+                // TickTest/XmArpeggioInSemitonesPlaysYThenX and XmArpeggioAtSpeed20).
                 int phase = tick % 3;
                 if (xm) {
                     const int left = speed - tick;
@@ -358,9 +345,9 @@ void PlayerState::EffectTick(int index) {
             break;
         case kExtended: {
             const int x = p & 0xF;
-            if ((p >> 4) == 0x9 && x && tick > 0 && tick % x == 0)
+            if ((p >> 4) == kRetrigger && x && tick > 0 && tick % x == 0)
                 Trigger(index, 0);
-            if ((p >> 4) == 0xC && tick == x)
+            if ((p >> 4) == kNoteCut && tick == x)
                 c.volume = 0;
             break;
         }
@@ -393,7 +380,7 @@ void PlayerState::EffectTick(int index) {
 
 bool PlayerState::KeepsVibrato(const Cell& cell) const {
     return cell.effect == kVibrato || cell.effect == kVibratoVolSlide ||
-           (xm && (cell.volume >> 4) == 0xB);
+           (xm && (cell.volume >> 4) == kVolVibrato);
 }
 
 }  // namespace audio

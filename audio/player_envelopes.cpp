@@ -28,7 +28,9 @@ int EnvelopeValue(const Envelope& env, int tick) {
 }
 
 // Moves an envelope one tick on: holds at the sustain point while the key is down, and jumps
-// from the loop end back to the loop start.
+// from the loop end back to the loop start (pinned by
+// PlayerInstruments.EnvelopeHoldsAtSustainThenReleasesAndFadesAfterKeyOff and
+// EnvelopeLoopRepeats).
 void AdvanceEnvelope(const Envelope& env, bool keyOn, int* tick) {
     const int n = env.pointCount;
     if (n <= 0)

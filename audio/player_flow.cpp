@@ -118,8 +118,10 @@ void PlayerState::StartRow() {
         if (c.cell.effect != kTremor)
             c.tremorMute = false;
         c.delayTick = -1;
-        if (c.cell.effect == kExtended && (c.cell.param >> 4) == 0xD && (c.cell.param & 0xF)) {
-            c.delayTick = c.cell.param & 0xF;  // the note waits (never comes if >= speed)
+        if (IsExtended(c.cell, kNoteDelay) && (c.cell.param & 0xF)) {
+            // The note waits, and never comes if the delay is the speed or more (pinned by
+            // TickTest/NoteDelayStartsTheNoteLate and NoteDelayPastTheRowNeverPlays).
+            c.delayTick = c.cell.param & 0xF;
         } else {
             NoteCell(i);
             if (xm)
@@ -150,7 +152,8 @@ void PlayerState::ProcessTick() {
     }
     // A whole number of frames per tick, rounded down and not carried: this is how the
     // trackers' own timers and other players count, and the song lengths they report (the
-    // corpus oracle) only come out exact this way.
+    // corpus oracle) only come out exact this way (pinned by
+    // CorpusTest.PlaysToTheFirstLoopInTheReferenceFrameCount).
     tickFramesLeft =
         static_cast<uint32_t>(uint64_t{options.sampleRate} * 5 / (uint32_t(tempo) * 2));
 }

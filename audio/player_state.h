@@ -6,6 +6,11 @@
 // Units as in audio/tables.h and audio/mixer.h: periods in the module's own scale (Amiga periods x
 // 4, or FastTracker 2's linear periods), volumes 0..64, panning 0..255, envelope values 0..64,
 // fadeout 0..65536. One PlayerState per Player, used from one thread at a time.
+//
+// A comment on a tracker's quirk, here and in the sequencer's files, names the test that pins
+// it: Suite.Name for a TEST in audio/player_test.cpp, audio/corpus_test.cpp or
+// audio/reference_test.cpp, and TickTest/<case> or FlowTest/<case> for a case of the tables of
+// audio/player_test.cpp (gtest filter '*/<case>').
 #pragma once
 
 #include <cstdint>
@@ -20,6 +25,8 @@ namespace audio {
 constexpr int kBlockFrames = 512;
 constexpr int kGhostVoices = kMaxChannels;  // voices fading out after a note was replaced
 
+// The effect column: 0x0..0xF in both formats, then FastTracker 2's lettered commands (G = 16,
+// H = 17 ... X = 33).
 enum Effect : uint8_t {
     kArpeggio = 0x0,
     kPortaUp = 0x1,
@@ -47,6 +54,62 @@ enum Effect : uint8_t {
     kExtraFine = 33,
 };
 
+// The extended commands, Exy, by their x (y is the command's parameter). E0x (the Amiga's
+// filter) and EFx (invert loop) do nothing here.
+enum ExtendedEffect : uint8_t {
+    kFinePortaUp = 0x1,
+    kFinePortaDown = 0x2,
+    kGlissando = 0x3,
+    kVibratoWaveform = 0x4,
+    kSetFinetune = 0x5,
+    kPatternLoop = 0x6,
+    kTremoloWaveform = 0x7,
+    kCoarsePanning = 0x8,
+    kRetrigger = 0x9,
+    kFineVolumeUp = 0xA,
+    kFineVolumeDown = 0xB,
+    kNoteCut = 0xC,
+    kNoteDelay = 0xD,
+    kPatternDelay = 0xE,
+};
+
+// FastTracker 2's volume column by its high nibble, x being the low one. Values 0x10..0x50 set
+// the volume to 0..64 instead.
+enum VolumeCommand : uint8_t {
+    kVolSlideDown = 0x6,
+    kVolSlideUp = 0x7,
+    kVolFineSlideDown = 0x8,
+    kVolFineSlideUp = 0x9,
+    kVolVibratoSpeed = 0xA,
+    kVolVibrato = 0xB,  // sets the depth; vibrato on the ticks after the first
+    kVolPanning = 0xC,
+    kVolPanSlideLeft = 0xD,
+    kVolPanSlideRight = 0xE,
+    kVolTonePorta = 0xF,
+};
+
+inline bool IsExtended(const Cell& cell, ExtendedEffect command) {
+    return cell.effect == kExtended && (cell.param >> 4) == command;
+}
+
+// Vibrato's and tremolo's oscillator: a position 0..63 going round one of the waveforms of
+// audio/tables.h by `speed` steps a tick, its value scaled by `depth`.
+struct Oscillator {
+    uint8_t speed = 0, depth = 0;  // 4xy and 7xy: x the speed, y the depth; both remembered
+    int position = 0;
+    int waveform = 0;  // E4x and E7x: x & 3 the shape; from 4 up new notes keep the position
+
+    // The value at the position (-255..255 times the depth), then one tick on.
+    int Step();
+    // A new note starts the wave from the beginning unless the waveform is 4 or more (pinned by
+    // TickTest/VibratoRestartsWithEachNote, TremoloRestartsWithEachNote and
+    // VibratoWaveformE45RampsAndKeepsRunningOverNewNotes).
+    void Restart() {
+        if (waveform < 4)
+            position = 0;
+    }
+};
+
 struct Channel {
     Cell cell;
     const Instrument* instrument = nullptr;
@@ -65,14 +128,18 @@ struct Channel {
     int outputVolume = 0;
     int panning = 128;
 
-    // Effect memories (FastTracker 2 keeps one per command; ProTracker only a few).
+    // Effect memories: FastTracker 2 keeps one per command, ProTracker only a few (pinned by
+    // TickTest/XmVolumeSlideKeepsItsMemory, ModVolumeSlideHasNoMemory, XmPortaUpKeepsItsMemory,
+    // ModPortaDownHasNoMemory, XmFinePortaKeepsItsMemory and ModFinePortaHasNoMemory).
     uint8_t portaUp = 0, portaDown = 0, tonePortaSpeed = 0;
-    uint8_t vibratoSpeed = 0, vibratoDepth = 0, tremoloSpeed = 0, tremoloDepth = 0;
     uint8_t volumeSlide = 0, finePortaUp = 0, finePortaDown = 0, extraFineUp = 0, extraFineDown = 0;
     uint8_t fineVolumeUp = 0, fineVolumeDown = 0, globalSlide = 0, panningSlide = 0;
     uint8_t retrigVolume = 0, retrigTicks = 0, tremorParam = 0, sampleOffset = 0;
 
-    int vibratoPos = 0, vibratoWave = 0, tremoloPos = 0, tremoloWave = 0;
+    // 4xy, 6xy and the volume column's Ax and Bx share one oscillator (pinned by
+    // TickTest/VolumeColumnVibratoSharesTheEffectsOscillator).
+    Oscillator vibrato;
+    Oscillator tremolo;      // 7xy
     bool glissando = false;  // E3x: tone portamento sounds in semitone steps
     int loopRow = 0, loopCount = 0;
     int retrigCounter = 0, tremorCounter = 0;
@@ -87,6 +154,19 @@ struct Channel {
 
 inline int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Effect memory: a non-zero parameter is stored, zero recalls the last one. Returns the value the
+// effect plays with.
+inline uint8_t Remember(uint8_t& memory, int param) {
+    if (param != 0)
+        memory = static_cast<uint8_t>(param);
+    return memory;
+}
+// Two memories in one parameter, one per nibble (speed and depth, say), each kept on its own.
+inline void RememberNibbles(uint8_t& high, uint8_t& low, uint8_t param) {
+    Remember(high, param >> 4);
+    Remember(low, param & 0xF);
 }
 
 // All of the player; Player::State (private in the public header) is a thin name for it, so the
@@ -161,16 +241,24 @@ struct PlayerState {
     bool Linear() const { return xm && module.linearFrequencies; }
     int32_t PeriodOf(int note, int finetune) const;
     // The finetune E5x sets (-128..112): ProTracker reads x as a signed nibble (E50 keeps the
-    // tuning, E58 is a semitone down), FastTracker 2 as x * 16 - 128 (E58 is finetune 0).
+    // tuning, E58 is a semitone down), FastTracker 2 as x * 16 - 128 (E58 is finetune 0; pinned
+    // by TickTest/ModSetFinetuneE58IsASemitoneDownAndActsAlone and
+    // XmSetFinetuneE50IsASemitoneDown).
     int SetFinetuneValue(int x) const { return xm ? x * 16 - 128 : (x ^ 8) * 16 - 128; }
-    // Amiga arpeggio steps along the period table from the note nearest the current period, as
-    // ProTracker and FastTracker 2 do, so the chord stays in tune even after a slide (XM: FT2's
-    // own search, which rounds at the half semitone and stops at B-7).
+    // Amiga arpeggio steps along the period table from a note near the current period, so the
+    // chord stays in tune even after a slide. ProTracker starts from the first note at or above
+    // the pitch (pinned by TickTest/ModArpeggioStepsThePeriodTable and
+    // ModArpeggioAfterASlideStepsFromTheNextNoteUp), FastTracker 2 from the nearest note by its
+    // own search, which rounds at the half semitone and stops at B-7 (pinned by
+    // TickTest/XmAmigaArpeggioStepsTheFinetunedTable and
+    // XmAmigaArpeggioStartsFromTheNoteNearestTheSlidPeriod).
     int32_t ArpeggioPeriod(const Channel& c) const;
-    // Glissando: the semitone nearest to the sliding period (same finetune).
+    // Glissando: the semitone nearest to the sliding period (same finetune; pinned for linear
+    // periods by TickTest/GlissandoSoundsInSemitones).
     int32_t NearestNotePeriod(const Channel& c) const;
     // Slides stop where the trackers stop them: ProTracker at its B-3 and C-1, FastTracker 2 at
-    // 1 and 31999 in either frequency mode.
+    // 1 and 31999 in either frequency mode (pinned by TickTest/ModPortaUpStopsAtB3,
+    // ModPortaDownStopsAtC1, XmAmigaPortaUpStopsAt1 and XmAmigaPortaDownStopsAt31999).
     int32_t MinPeriod() const { return xm ? 1 : 113 * 4; }
     int32_t MaxPeriod() const { return xm ? 31999 : 856 * 4; }
     void SlidePeriod(Channel& c, int amount);

@@ -133,6 +133,11 @@ const TickCase kTickCases[] = {
      {{0, NoteCell(71, 1, 0x1, 0x08)}},
      Field::Period,
      {480, 452, 452, 452, 452, 452}},
+    {"ModPortaDownStopsAtC1",
+     kMod,
+     {{0, NoteCell(38, 1, 0x2, 0x10)}},
+     Field::Period,
+     {3232, 3296, 3360, 3424, 3424, 3424}},
     {"TonePortaSlidesToTheNoteAndStops",
      kXm,
      {{0, NoteCell(C4, 1)}, {1, NoteCell(C4 + 2, 0, 0x3, 0x10)}},
@@ -153,6 +158,13 @@ const TickCase kTickCases[] = {
      {{0, NoteCell(C4, 1, 0x0, 0x37)}},
      Field::OutputPeriod,
      {1712, 1440, 1140, 1712, 1440, 1140}},
+    // After a slide up to 1612 (C#-4 is 1616) ProTracker takes the chord's upper notes from the
+    // first note at or above the pitch, D-4 (1524): F-4 and A-4. The base stays put.
+    {"ModArpeggioAfterASlideStepsFromTheNextNoteUp",
+     kMod,
+     {{0, NoteCell(C4, 1, 0x1, 0x05)}, {1, Fx(0x0, 0x37)}},
+     Field::OutputPeriod,
+     {1712, 1692, 1672, 1652, 1632, 1612, 1612, 1280, 1016, 1612, 1280, 1016}},
     // FastTracker 2 counts ticks down from the speed, so at speed 6 it plays base, y, x where
     // ProTracker (above) plays base, x, y.
     {"XmArpeggioInSemitonesPlaysYThenX",
@@ -322,6 +334,42 @@ const TickCase kTickCases[] = {
      Field::Period,
      {kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4, kXmC4,
       kXmC4 - 128}},
+    // E5x in a MOD: x is a signed nibble (E58 a semitone down, E50 the untuned table), and alone
+    // it retunes the channel for what follows, here the target of a tone portamento.
+    {"ModSetFinetuneE58IsASemitoneDownAndActsAlone",
+     kMod,
+     {{0, NoteCell(C4, 1, kE, 0x58)}, {1, Fx(kE, 0x50)}, {2, NoteCell(C4, 0, 0x3, 0xFF)}},
+     Field::Period,
+     {1814, 1814, 1814, 1814, 1814, 1814, 1814, 1814, 1814, 1814, 1814, 1814, 1814, 1712}},
+    // Vibrato (speed 4, depth 8, remembered on the second row) starts its wave again with each
+    // note; its last value holds through the first tick of the next row.
+    {"VibratoRestartsWithEachNote",
+     kXm,
+     {{0, NoteCell(C4, 1, 0x4, 0x48)}, {1, NoteCell(C4, 0, 0x4, 0x00)}},
+     Field::OutputPeriod,
+     {4608, 4608, 4632, 4653, 4666, 4671, 4671, 4608, 4632, 4653, 4666, 4671}},
+    // E45: waveform 1 (a ramp down from the top) with bit 2 set, which keeps the wave running
+    // over new notes: the third row goes on at position 20.
+    {"VibratoWaveformE45RampsAndKeepsRunningOverNewNotes",
+     kXm,
+     {{0, NoteCell(C4, 1, kE, 0x45)},
+      {1, NoteCell(C4, 0, 0x4, 0x48)},
+      {2, NoteCell(C4, 0, 0x4, 0x00)}},
+     Field::OutputPeriod,
+     {4608, 4608, 4608, 4608, 4608, 4608, 4608, 4671, 4663, 4655, 4647, 4639, 4639, 4631, 4623}},
+    {"TremoloRestartsWithEachNote",
+     kXm,
+     {{0, NoteCell(C4, 1, 0x7, 0x48, 0x30)}, {1, NoteCell(C4, 0, 0x7, 0x00)}},
+     Field::OutputVolume,
+     {32, 32, 44, 54, 61, 63, 63, 32, 44, 54, 61, 63}},
+    // The volume column's vibrato shares 4xy's oscillator: A2 sets the speed, B0 plays with the
+    // remembered depth from where the wave stopped (position 20), on the ticks after the first.
+    {"VolumeColumnVibratoSharesTheEffectsOscillator",
+     kXm,
+     {{0, NoteCell(C4, 1, 0x4, 0x48)}, {1, Vol(0xA2)}, {2, Vol(0xB0)}},
+     Field::OutputPeriod,
+     {4608, 4608, 4632, 4653, 4666, 4671, 4608, 4608, 4608, 4608, 4608, 4608, 4608, 4666, 4661,
+      4653, 4643, 4632}},
     {"RetriggerEveryThreeTicks",
      kXm,
      {{0, NoteCell(C4, 1, kE, 0x93)}},
@@ -689,6 +737,25 @@ TEST(PlayerInstruments, EnvelopePositionEffectJumps) {
     for (int i = 0; i < 7; ++i)
         s.Tick();
     EXPECT_EQ(s.Ch().envelopeVolume, 32);
+}
+
+// Lxx moves the panning envelope too, but only when the volume envelope has its sustain flag
+// set (the sustain point lies past the jump, so the volume envelope runs on either way).
+TEST(PlayerInstruments, EnvelopePositionMovesThePanningEnvelopeOnlyWithVolumeSustain) {
+    for (bool sustain : {false, true}) {
+        TestModule t(kXm, 1);
+        const int ins = t.AddInstrument(test::DcSample(4000, 1000));
+        t.Ins(ins).volumeEnvelope = test::MakeEnvelope({{0, 64}, {64, 0}});
+        t.Ins(ins).volumeEnvelope.sustain = sustain;
+        t.Ins(ins).volumeEnvelope.sustainPoint = 1;
+        t.Ins(ins).panningEnvelope = test::MakeEnvelope({{0, 0}, {64, 64}});
+        t.Set(0, 0, 0, NoteCell(C4, 1)).Set(0, 1, 0, Fx(21, 32));
+        Stepper s(t.module);
+        for (int i = 0; i < 7; ++i)
+            s.Tick();
+        EXPECT_EQ(s.Ch().envelopeVolume, 32) << "sustain " << sustain;
+        EXPECT_EQ(s.Ch().envelopePanning, sustain ? 32 : 6) << "sustain " << sustain;
+    }
 }
 
 TEST(PlayerInstruments, InstrumentWithoutNoteResetsVolumeAndEnvelopeButNotThePosition) {
