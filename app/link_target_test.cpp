@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "app/links.h"
+
 namespace {
+
+TEST(Links, HomePageFollowsTheLanguage) {
+    EXPECT_EQ(std::string(HomePageFor(false)), kHomePage);
+    EXPECT_EQ(std::string(HomePageFor(true)), kHomePageRussian);
+}
 
 TEST(LinkTarget, MailAddressesGetMailtoAndEverythingElseStays) {
     const struct {

@@ -6,3 +6,8 @@ constexpr const char* kDirectXDownloadPage =
 constexpr const char* kHomePage = "https://quorvane.example.org/";
 constexpr const char* kHomePageRussian = "https://quorvane.example.org/ru/";
 constexpr const char* kFaqPage = "https://quorvane.example.org/faq";
+
+// The home page in the program's language.
+inline const char* HomePageFor(bool russianUi) {
+    return russianUi ? kHomePageRussian : kHomePage;
+}

@@ -1,15 +1,7 @@
-// The settings dialog of the main program: the Win32 side of OrbSaver::ShowSettingsDialog and
-// OrbSaver::SettingsDialogProc. The decisions (what the controls show, what OK stores, where the
-// window goes) are in settings/dialog_logic.h; this file only moves values between the store,
-// the controls and the screen. One modal dialog at a time, on the process's only thread.
-#include <windows.h>
+#include "settings/dialog.h"
 
 #include <commctrl.h>
-#include <d3d9.h>
 
-#include "app/direct3d_runtime.h"
-#include "app/open_link.h"
-#include "app/orbsaver.h"
 #include "settings/dialog_logic.h"
 #include "settings/settings_store.h"
 
@@ -29,11 +21,11 @@ void SetChecked(HWND dialog, int id, bool checked) {
 
 // Asks the default adapter whether it can multisample; the check box stays as the template has
 // it (enabled) when no Direct3D object can be made.
-void TestAntialiasing(HWND dialog) {
-    if (direct3DCreate9 == nullptr) {
+void TestAntialiasing(HWND dialog, const SettingsDialogHost& host) {
+    if (host.createDirect3D == nullptr) {
         return;
     }
-    IDirect3D9* direct3D = direct3DCreate9(D3D_SDK_VERSION);
+    IDirect3D9* direct3D = host.createDirect3D(D3D_SDK_VERSION);
     if (direct3D == nullptr) {
         return;
     }
@@ -49,11 +41,11 @@ void TestAntialiasing(HWND dialog) {
     direct3D->Release();
 }
 
-void ShowStoredValues(HWND dialog) {
+void ShowStoredValues(HWND dialog, const SettingsDialogHost& host) {
     const DialogStartValues start = StartingValues(ReadStoredSettings());
     SetChecked(dialog, kExitOnMouseCheckBox, start.exitOnMouseChecked);
     SetChecked(dialog, kAntialiasingCheckBox, start.antialiasingChecked);
-    TestAntialiasing(dialog);
+    TestAntialiasing(dialog, host);
     musicState = start.musicState;
     SetChecked(dialog, kPlayMusicCheckBox, start.playMusicChecked);
     SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_SETRANGEMIN, TRUE, kVolumeMinimum);
@@ -107,22 +99,23 @@ HINSTANCE ProgramModule(HINSTANCE instance) {
 
 }  // namespace
 
-// Answers 0 to every message, WM_INITDIALOG included: the focus is given here, not by the
-// dialog manager.
-INT_PTR OrbSaver::SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR HandleSettingsDialogMessage(const SettingsDialogHost& host, HWND dialog, UINT message,
+                                    WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
-            BringToFront(dialog);
-            ShowStoredValues(dialog);
+            if (host.bringToFront != nullptr)
+                host.bringToFront(dialog);
+            ShowStoredValues(dialog, host);
             PlaceWindow(dialog);
-            ShowPicture(dialog, ProgramModule(instance));
+            ShowPicture(dialog, ProgramModule(host.instance));
             break;
         case WM_COMMAND: {
             const uint16_t id = LOWORD(wParam);
             const DialogAction action = ActionForCommand(id);
             switch (action) {
                 case DialogAction::OpenHomePage:
-                    OpenLink(HomePageFor(russianUi));
+                    if (host.openLink != nullptr && host.homePage != nullptr)
+                        host.openLink(host.homePage);
                     EndDialog(dialog, EndCodeFor(action, id));
                     break;
                 case DialogAction::Save:
@@ -146,10 +139,11 @@ INT_PTR OrbSaver::SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     return 0;
 }
 
-INT_PTR OrbSaver::ShowSettingsDialog() {
+INT_PTR RunSettingsDialog(const SettingsDialogHost& host, DLGPROC procedure) {
     // The track bar's window class comes from the common controls library.
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-    return DialogBoxParamW(ProgramModule(instance), MAKEINTRESOURCEW(DialogTemplateFor(russianUi)),
-                           nullptr, StaticDialogProc, 0);
+    return DialogBoxParamW(ProgramModule(host.instance),
+                           MAKEINTRESOURCEW(DialogTemplateFor(host.russianUi)), nullptr, procedure,
+                           0);
 }

@@ -2,14 +2,8 @@
 
 #include <algorithm>
 
-#include "app/links.h"
-
 uint16_t DialogTemplateFor(bool russianUi) {
     return russianUi ? kRussianDialogTemplate : kEnglishDialogTemplate;
-}
-
-const char* HomePageFor(bool russianUi) {
-    return russianUi ? kHomePageRussian : kHomePage;
 }
 
 DialogStartValues StartingValues(const StoredSettings& stored) {

@@ -1,5 +1,5 @@
 // The decisions of the settings dialog, kept apart from the Win32 calls so they can be tested
-// natively: which template and home page to use, how stored numbers map to the controls and
+// natively: which template to use, how stored numbers map to the controls and
 // back, the music state and its toggle, the antialiasing rule and where the window goes.
 //
 // Units and ranges: control and template ids are the resource ids of the dialog script
@@ -40,7 +40,6 @@ constexpr uint16_t kCancelCommand = 2;
 constexpr int32_t kDialogHeightCutUnits = 80;
 
 uint16_t DialogTemplateFor(bool russianUi);
-const char* HomePageFor(bool russianUi);
 
 // What the controls show when the dialog opens, from the four stored numbers.
 struct DialogStartValues {

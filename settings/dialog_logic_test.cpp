@@ -5,16 +5,12 @@
 #include <climits>
 #include <string>
 
-#include "app/links.h"
-
 namespace {
 
-TEST(DialogLogic, LanguageChoosesTemplateAndHomePage) {
+TEST(DialogLogic, LanguageChoosesTheTemplate) {
     // The specified template ids as numbers: an independent check of resources/resource_ids.h.
     EXPECT_EQ(DialogTemplateFor(false), 101);
     EXPECT_EQ(DialogTemplateFor(true), 323);
-    EXPECT_EQ(std::string(HomePageFor(false)), kHomePage);
-    EXPECT_EQ(std::string(HomePageFor(true)), kHomePageRussian);
 }
 
 TEST(DialogLogic, StoredNumbersToControls) {
