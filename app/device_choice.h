@@ -1,6 +1,5 @@
 // Decisions of full-screen device creation that need no device: whether the card's pixel
-// shader version is enough for the planet, which multisampling and refresh rate to ask for, and
-// which texture filters the card can take.
+// shader version is enough for the planet and which multisampling and refresh rate to ask for.
 #pragma once
 
 #include <cstddef>
@@ -30,16 +29,3 @@ struct DisplayModeInfo {
 uint32_t ChooseRefreshRate(const DisplayModeInfo* desktop, uint32_t backBufferWidth,
                            uint32_t backBufferHeight, const DisplayModeInfo* modes,
                            size_t modeCount);
-
-// The filters the scene samples its textures with, as D3DTEXF_* numbers, and the anisotropy.
-struct TextureFilters {
-    uint32_t magnification;
-    uint32_t minification;
-    uint32_t mip;
-    uint32_t maxAnisotropy;
-};
-
-// Anisotropic magnification and minification each where the card's texture filter caps
-// (D3DPTFILTERCAPS_* bits) offer it, linear where they do not: a filter the card lacks is an
-// invalid state. Linear mip filtering; the card's maximum anisotropy, at least 1.
-TextureFilters ChooseTextureFilters(uint32_t textureFilterCaps, uint32_t maxAnisotropy);

@@ -98,10 +98,7 @@ void BringToFront(HWND window) {
 OrbSaver::OrbSaver() {
     currentApp = this;
 #if !defined(QUORVANE_STUB)
-    InitTimelineClock(timeline);
-    sky = nullptr;
-    planet = nullptr;
-    sunFlare = nullptr;
+    InitTimelineClock(show.timeline);
 #endif
     russianUi = false;
 
@@ -110,8 +107,8 @@ OrbSaver::OrbSaver() {
         RandomDraw();
     }
 #if !defined(QUORVANE_STUB)
-    InitTimeline(timeline);
-    fadeLevel = 1.0f;
+    InitTimeline(show.timeline);
+    show.fadeLevel = 1.0f;
 #endif
 
     mouseMoveCount = 0;

@@ -22,16 +22,8 @@
 #include "app/display_power.h"
 #include "app/run_mode.h"
 #if !defined(QUORVANE_STUB)
-#include "scene/flight.h"
-#include "scene/frame_math.h"
-#include "scene/state_cache.h"
-#include "scene/timeline.h"
+#include "scene/show.h"
 #endif
-
-class CSky;
-class CPlanet;
-class CSunFlare;
-struct IDirect3DTexture9;
 
 // One display device found at start.
 struct MonitorRecord {
@@ -77,35 +69,22 @@ class OrbSaver {
     // A power-setting broadcast: the display going off or coming back during a saver run.
     void OnPowerSetting(const POWERBROADCAST_SETTING& setting);
 
-    // Device and scene.
+    // Device and scene. The scene members hand the show to the scene driver (scene/show.h),
+    // which does the work (app/orbsaver_scene.cpp).
     bool CreateDevice();
     void ReleaseDevice();
     void ResetStateCache();
     bool BuildScene();
 #if !defined(QUORVANE_STUB)
-    // The render-state cache's setters: out-of-range numbers are dropped, a value the cache holds
-    // is not sent again, a value the device refuses is not remembered.
     void SetRenderStateCached(uint32_t state, uint32_t value);
     void SetSamplerStateCached(uint32_t stage, uint32_t type, uint32_t value);
     void SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value);
     void SetSkyProjection(uint16_t sceneWidth, uint16_t sceneHeight);
-    // One loading screen: step 6 (empty bar) down to 0 (full bar), presented.
     void DrawLoadingProgress(int step);
-    // The assembly's phases, in the order BuildScene runs them (scene/scene_assembly.cpp).
-    void SetInitialStates();
-    bool LoadLoadingPictures();
-    bool LoadSceneObjects();
-    void SetLoadingScreenStates();
-    // The frame routine's phases, in the order RenderFrame runs them (scene/frame.cpp).
-    FrameCamera AdvanceShow(double factor);
-    void DrawSkyPass(const FrameCamera& view);
-    void DrawPlanetPass(const FrameCamera& view);
-    void DrawSunPass(const FrameCamera& view);
-    bool DrawFadePass();  // false when the quad buffer would not lock
-    void FinishFrame();
 #endif
     void SetProjection(uint16_t sceneWidth, uint16_t sceneHeight);
     void DestroyScene();
+    // One frame; a device failure stops the run.
     void RenderFrame(double factor);
 
     // Fields, in the order of the application object's record.
@@ -123,21 +102,9 @@ class OrbSaver {
     uint32_t width = 0;
     uint32_t height = 0;
 #if !defined(QUORVANE_STUB)
-    // The show's state; the stub program (built with QUORVANE_STUB) has no scene.
-    CFlight flight;
-    CSky* sky = nullptr;
-    CPlanet* planet = nullptr;
-    CSunFlare* sunFlare = nullptr;
-    SceneTimeline timeline;
-    float fadeLevel = 1.0f;
-    // True until the first frame has pre-rolled the flight and placed the sun.
-    bool firstFrame = true;
-    StateCache stateCache;
-    // The scene's size as the projection last stored it; the frame routine passes it again.
-    uint16_t sceneWidth = 0;
-    uint16_t sceneHeight = 1;
-    IDirect3DTexture9* splashTexture = nullptr;
-    IDirect3DTexture9* barTexture = nullptr;
+    // The show's state (flight, scene objects, timeline, fade, state cache, loading pictures);
+    // the stub program (built with QUORVANE_STUB) has no scene.
+    Show show;
 #endif
     CRITICAL_SECTION frameLock = {};
 

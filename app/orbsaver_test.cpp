@@ -21,8 +21,8 @@ TEST(OrbSaver, FlightDrawsBeforeTheGeneratorIsSeeded) {
     RandomSetState(1);
     OrbSaver app;
     EXPECT_EQ(currentApp, &app);
-    EXPECT_DOUBLE_EQ(app.flight.latitude, expected.latitude);
-    EXPECT_DOUBLE_EQ(app.flight.rollAmplitude, expected.rollAmplitude);
+    EXPECT_DOUBLE_EQ(app.show.flight.latitude, expected.latitude);
+    EXPECT_DOUBLE_EQ(app.show.flight.rollAmplitude, expected.rollAmplitude);
     // Afterwards the generator is seeded from the clock, so the state is no longer the one the
     // flight left behind.
     RandomSetState(1);
@@ -32,22 +32,22 @@ TEST(OrbSaver, FlightDrawsBeforeTheGeneratorIsSeeded) {
     OrbSaver other;
     EXPECT_NE(RandomState(), afterFlight);
 
-    EXPECT_EQ(app.fadeLevel, 1.0f);
+    EXPECT_EQ(app.show.fadeLevel, 1.0f);
     EXPECT_EQ(app.mouseMoveCount, 0u);
     EXPECT_EQ(app.parentWindow, nullptr);
     EXPECT_EQ(app.mainWindow, nullptr);
     EXPECT_FALSE(app.initFailed);
-    EXPECT_EQ(app.sky, nullptr);
-    EXPECT_EQ(app.planet, nullptr);
-    EXPECT_EQ(app.sunFlare, nullptr);
+    EXPECT_EQ(app.show.sky, nullptr);
+    EXPECT_EQ(app.show.planet, nullptr);
+    EXPECT_EQ(app.show.sunFlare, nullptr);
 }
 
 TEST(OrbSaver, TimelineStartsInItsBand) {
     OrbSaver app;
-    EXPECT_GE(app.timeline.cameraDistance, 2.0f);
-    EXPECT_LE(app.timeline.cameraDistance, 2.5f);
-    EXPECT_EQ(app.timeline.distanceElapsed, 0.0f);
-    EXPECT_EQ(app.timeline.aimElapsed, 0.0f);
+    EXPECT_GE(app.show.timeline.cameraDistance, 2.0f);
+    EXPECT_LE(app.show.timeline.cameraDistance, 2.5f);
+    EXPECT_EQ(app.show.timeline.distanceElapsed, 0.0f);
+    EXPECT_EQ(app.show.timeline.aimElapsed, 0.0f);
 }
 
 // Drains this thread's queue and tells whether a quit message was in it.

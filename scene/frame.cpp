@@ -3,7 +3,6 @@
 // and while the run is young the black fade-in quad; then the frame ends and is presented. Each
 // phase opens with the states it sets. The order of every device call is fixed: the sky, planet
 // and flare objects rely on what the phase before left behind.
-#include "app/orbsaver.h"
 #include "core/device_objects.h"
 #include "core/random.h"
 #include "core/scene_objects.h"
@@ -14,6 +13,7 @@
 #include "scene/azimuth.h"
 #include "scene/frame_math.h"
 #include "scene/scene_transforms.h"
+#include "scene/show.h"
 
 namespace {
 
@@ -31,49 +31,27 @@ void WriteFadeQuad(QuadVertex* v, uint32_t colour) {
     }
 }
 
-}  // namespace
-
-void OrbSaver::RenderFrame(double f) {
-    if (FAILED(device->TestCooperativeLevel())) {
-        Stop();
-        return;
-    }
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
-    device->BeginScene();
-    SetWorldIdentity();
-
-    const FrameCamera view = AdvanceShow(f);
-    DrawSkyPass(view);
-    DrawPlanetPass(view);
-    DrawSunPass(view);
-    if (!DrawFadePass()) {
-        device->EndScene();  // the quad buffer would not lock: this frame is not shown
-        return;
-    }
-    FinishFrame();
-}
-
 // The timeline's walks, the flight (pre-rolled 180 steps on the first frame) and the sun (placed
 // afresh on the first frame, turning after); then the camera this frame looks through.
-FrameCamera OrbSaver::AdvanceShow(double f) {
-    timeline.AdvanceDistance(f);
-    timeline.AdvanceAim(f);
-    if (firstFrame)
+FrameCamera AdvanceShow(Show& show, double f) {
+    show.timeline.AdvanceDistance(f);
+    show.timeline.AdvanceAim(f);
+    if (show.firstFrame)
         for (int i = 0; i < 180; ++i)
-            flight.Advance(f);
-    flight.Advance(f);
+            show.flight.Advance(f);
+    show.flight.Advance(f);
     Vector3 origin, direction, up;
-    flight.GetView(origin, direction, up);
+    show.flight.GetView(origin, direction, up);
 
     FrameCamera view;
     view.direction = Vec3Normalize(direction);
     view.up = up;
-    view.distance = timeline.cameraDistance;
+    view.distance = show.timeline.cameraDistance;
     const Vector3& w = view.direction;
-    if (firstFrame) {
+    if (show.firstFrame) {
         const Vector3 toCamera = Vec3Normalize(Vector3{-w.x, 0.0f, -w.z});
         const float azimuth = AzimuthDegrees(toCamera.x, toCamera.z);
-        firstFrame = false;
+        show.firstFrame = false;
         sunAngle = WrapSunAngle(FirstSunAngle(RandomDraw(), azimuth));
     } else {
         sunAngle = StepSunAngle(sunAngle, f);
@@ -82,37 +60,37 @@ FrameCamera OrbSaver::AdvanceShow(double f) {
     // the aim offset shrinking as it comes close.
     const float p = AimScale(view.distance);
     view.eye = Vector3{-view.distance * w.x, -view.distance * w.y, -view.distance * w.z};
-    view.lookAt = Vector3{p * timeline.aimOffsetX, p * timeline.aimOffsetY, 0.0f};
+    view.lookAt = Vector3{p * show.timeline.aimOffsetX, p * show.timeline.aimOffsetY, 0.0f};
     return view;
 }
 
 // The star field on a sphere round the viewer, seen from 99 units back along the view direction
 // through the wide sky projection: culled from outside, no blending, no depth.
-void OrbSaver::DrawSkyPass(const FrameCamera& view) {
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderStateCached(D3DRS_ALPHABLENDENABLE, FALSE);
-    SetRenderStateCached(D3DRS_ZENABLE, D3DZB_FALSE);
-    SetRenderStateCached(D3DRS_ZWRITEENABLE, FALSE);
-    SetSkyProjection(sceneWidth, sceneHeight);
+void DrawSkyPass(Show& show, const FrameCamera& view) {
+    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
+    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, FALSE);
+    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_FALSE);
+    SetRenderStateCached(show, D3DRS_ZWRITEENABLE, FALSE);
+    SetSkyProjection(show.sceneWidth, show.sceneHeight);
     const Vector3& w = view.direction;
     SetView(Vector3{-99.0f * w.x, -99.0f * w.y, -99.0f * w.z}, {0.0f, 0.0f, 0.0f}, view.up);
-    if (sky != nullptr)
-        sky->Draw();
+    if (show.sky != nullptr)
+        show.sky->Draw();
 }
 
 // The planet and its atmosphere through the scene projection: depth test and writes on, front
 // faces only, stage 0 texture x diffuse and stage 1 texture x current, wrapping normal map,
 // blending by source alpha. Publishes the camera and the view frame the sun pass reads.
-void OrbSaver::DrawPlanetPass(const FrameCamera& view) {
-    SetProjection(sceneWidth, sceneHeight);
-    SetRenderStateCached(D3DRS_ZWRITEENABLE, TRUE);
-    SetRenderStateCached(D3DRS_ZENABLE, D3DZB_TRUE);
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CCW);
+void DrawPlanetPass(Show& show, const FrameCamera& view) {
+    SetSceneProjection(show, show.sceneWidth, show.sceneHeight);
+    SetRenderStateCached(show, D3DRS_ZWRITEENABLE, TRUE);
+    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_TRUE);
+    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CCW);
     device->SetFVF(kQuadVertexFormat);
-    ModulateTextureWithDiffuse(*this);
-    SetTextureStageStateCached(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    ModulateTextureWithDiffuse(show);
+    SetTextureStageStateCached(show, 1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetTextureStageStateCached(show, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    SetTextureStageStateCached(show, 1, D3DTSS_COLORARG2, D3DTA_CURRENT);
     device->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     device->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
 
@@ -130,58 +108,58 @@ void OrbSaver::DrawPlanetPass(const FrameCamera& view) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    if (planet != nullptr)
-        planet->Render(view.distance);
+    if (show.planet != nullptr)
+        show.planet->Render(view.distance);
 }
 
 // The sun's glow and the lens flare, camera-facing quads under the planet's view: no second
 // texture, no culling, depth test on, blending left to the flare (it sets its own additive
 // blend). States go straight to the device, as the flare sets them there too.
-void OrbSaver::DrawSunPass(const FrameCamera& view) {
+void DrawSunPass(Show& show, const FrameCamera& view) {
     device->SetTexture(1, nullptr);
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_NONE);
+    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     SetView(view.eye, view.lookAt, view.up);
-    if (sunFlare != nullptr) {
+    if (show.sunFlare != nullptr) {
         SunFlareParams params;
         params.sunAngle = static_cast<float>(sunAngle);
         params.viewAxis = Vector3{view.lookAt.x - view.eye.x, view.lookAt.y - view.eye.y,
                                   view.lookAt.z - view.eye.z};
         params.glowScale = GlowScale(view.distance);
-        sunFlare->Draw(params);
+        show.sunFlare->Draw(params);
     }
 }
 
 // The screen-space set-up (identity view, blending by source alpha, no depth, linear filtering
 // on stage 0), then, while the fade-in lasts, a black quad over everything, lighter each frame.
 // False when the quad buffer would not lock.
-bool OrbSaver::DrawFadePass() {
-    SetRenderStateCached(D3DRS_ALPHABLENDENABLE, TRUE);
-    SetSamplerStateCached(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    SetSamplerStateCached(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    SetTextureStageStateCached(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+bool DrawFadePass(Show& show) {
+    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, TRUE);
+    SetSamplerStateCached(show, 0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    SetSamplerStateCached(show, 0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     SetWorldFromStack();
     SetScreenView();
     device->SetTexture(1, nullptr);
-    SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetSamplerStateCached(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    SetSamplerStateCached(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    SetRenderStateCached(D3DRS_ZENABLE, D3DZB_FALSE);
+    SetTextureStageStateCached(show, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetSamplerStateCached(show, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    SetSamplerStateCached(show, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetFVF(kQuadVertexFormat);
-    SetRenderStateCached(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    SetRenderStateCached(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    if (fadeLevel <= 0.0f)
+    SetRenderStateCached(show, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    SetRenderStateCached(show, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    if (show.fadeLevel <= 0.0f)
         return true;
 
-    SetRenderStateCached(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetTexture(0, nullptr);
     void* locked = nullptr;
     if (FAILED(quadBuffer->Lock(0, kQuadBufferBytes, &locked, 0)))
         return false;
-    WriteFadeQuad(static_cast<QuadVertex*>(locked), FadeColour(fadeLevel));
+    WriteFadeQuad(static_cast<QuadVertex*>(locked), FadeColour(show.fadeLevel));
     quadBuffer->Unlock();
     device->SetStreamSource(0, quadBuffer, 0, sizeof(QuadVertex));
     matrixStack->Push();
@@ -189,14 +167,35 @@ bool OrbSaver::DrawFadePass() {
     SetWorldFromStack();
     device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
     matrixStack->Pop();
-    fadeLevel -= 0.07500000298023224f;
+    show.fadeLevel -= 0.07500000298023224f;
     return true;
 }
 
 // Culling and depth back to the scene's defaults for the next frame, then present.
-void OrbSaver::FinishFrame() {
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderStateCached(D3DRS_ZENABLE, D3DZB_TRUE);
+void FinishFrame(Show& show) {
+    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
+    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_TRUE);
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+FrameOutcome RenderShowFrame(Show& show, double f) {
+    if (FAILED(device->TestCooperativeLevel()))
+        return FrameOutcome::DeviceLost;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    device->BeginScene();
+    SetWorldIdentity();
+
+    const FrameCamera view = AdvanceShow(show, f);
+    DrawSkyPass(show, view);
+    DrawPlanetPass(show, view);
+    DrawSunPass(show, view);
+    if (!DrawFadePass(show)) {
+        device->EndScene();  // the quad buffer would not lock: this frame is not shown
+        return FrameOutcome::NotPresented;
+    }
+    FinishFrame(show);
+    return FrameOutcome::Presented;
 }

@@ -4,8 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "app/device_choice.h"
-#include "app/orbsaver.h"
 #include "core/device_objects.h"
 #include "core/scene_objects.h"
 #include "flare/sun_flare.h"
@@ -17,6 +15,8 @@
 #include "resources/resource_ids.h"
 #include "scene/frame_math.h"
 #include "scene/scene_transforms.h"
+#include "scene/show.h"
+#include "scene/texture_filters.h"
 
 namespace {
 
@@ -94,65 +94,49 @@ void FreeSceneObject(T*& object) {
     }
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Assembly
-
-bool OrbSaver::BuildScene() {
-    if (!rendering)
-        return true;
-    if (!CreateSceneCamera() || !CreateQuadBuffer())
-        return false;
-    SetInitialStates();
-    if (!LoadLoadingPictures())
-        return false;
-    SetProjection(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-    return LoadSceneObjects();
-}
-
 // Depth on, lighting and fog off, alpha blending by source alpha, the best filtering the card
 // offers on every stage the planet samples, stage 0 texture x diffuse: the states everything
 // after relies on.
-void OrbSaver::SetInitialStates() {
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderStateCached(D3DRS_LIGHTING, FALSE);
-    SetRenderStateCached(D3DRS_ZENABLE, D3DZB_TRUE);
-    SetRenderStateCached(D3DRS_FOGENABLE, FALSE);
-    SetRenderStateCached(D3DRS_ALPHABLENDENABLE, TRUE);
-    SetRenderStateCached(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    SetRenderStateCached(D3DRS_DITHERENABLE, TRUE);
-    SetRenderStateCached(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    SetRenderStateCached(D3DRS_NORMALIZENORMALS, FALSE);
-    SetRenderStateCached(D3DRS_COLORVERTEX, TRUE);
+void SetInitialStates(Show& show) {
+    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
+    SetRenderStateCached(show, D3DRS_LIGHTING, FALSE);
+    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_TRUE);
+    SetRenderStateCached(show, D3DRS_FOGENABLE, FALSE);
+    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, TRUE);
+    SetRenderStateCached(show, D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    SetRenderStateCached(show, D3DRS_DITHERENABLE, TRUE);
+    SetRenderStateCached(show, D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    SetRenderStateCached(show, D3DRS_NORMALIZENORMALS, FALSE);
+    SetRenderStateCached(show, D3DRS_COLORVERTEX, TRUE);
 
     D3DCAPS9 caps = {};
     device->GetDeviceCaps(&caps);
     const TextureFilters filters = ChooseTextureFilters(caps.TextureFilterCaps, caps.MaxAnisotropy);
     for (uint32_t stage = 0; stage < 4; ++stage) {
-        SetSamplerStateCached(stage, D3DSAMP_MAGFILTER, filters.magnification);
-        SetSamplerStateCached(stage, D3DSAMP_MINFILTER, filters.minification);
-        SetSamplerStateCached(stage, D3DSAMP_MIPFILTER, filters.mip);
-        SetSamplerStateCached(stage, D3DSAMP_MAXANISOTROPY, filters.maxAnisotropy);
+        SetSamplerStateCached(show, stage, D3DSAMP_MAGFILTER, filters.magnification);
+        SetSamplerStateCached(show, stage, D3DSAMP_MINFILTER, filters.minification);
+        SetSamplerStateCached(show, stage, D3DSAMP_MIPFILTER, filters.mip);
+        SetSamplerStateCached(show, stage, D3DSAMP_MAXANISOTROPY, filters.maxAnisotropy);
     }
-    SetRenderStateCached(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    SetRenderStateCached(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    SetRenderStateCached(show, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    SetRenderStateCached(show, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetTextureStageStateCached(show, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetTextureStageStateCached(show, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    SetTextureStageStateCached(show, 1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetTextureStageStateCached(show, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
 }
 
 // The splash picture and the bar strip at their own sizes with full chains, in video memory.
-bool OrbSaver::LoadLoadingPictures() {
+bool LoadLoadingPictures(Show& show, HINSTANCE instance) {
     TextureOptions options;
     options.format = D3DFMT_A8R8G8B8;
     options.pool = D3DPOOL_DEFAULT;
     options.mipFilter = kFilterPoint;
-    for (auto [id, texture] : {std::pair<int, IDirect3DTexture9**>{IDR_SPLASH, &splashTexture},
-                               std::pair<int, IDirect3DTexture9**>{IDR_LOADING_BAR, &barTexture}}) {
+    for (auto [id, texture] :
+         {std::pair<int, IDirect3DTexture9**>{IDR_SPLASH, &show.splashTexture},
+          std::pair<int, IDirect3DTexture9**>{IDR_LOADING_BAR, &show.barTexture}}) {
         if (FAILED(CreateTextureFromResource(device, instance, id, options, texture)))
             return false;
     }
@@ -161,66 +145,81 @@ bool OrbSaver::LoadLoadingPictures() {
 
 // The sky, the planet's five steps and the sun and flare, a loading screen before and after
 // each: seven screens, step 6 down to 0.
-bool OrbSaver::LoadSceneObjects() {
-    DrawLoadingProgress(6);
+bool LoadSceneObjects(Show& show, HINSTANCE instance) {
+    DrawLoadingProgress(show, 6);
 
-    sky = new (std::nothrow) CSky(instance);
-    if (sky == nullptr)
+    show.sky = new (std::nothrow) CSky(instance);
+    if (show.sky == nullptr)
         return false;
-    sky->Load(sceneDetail);
-    DrawLoadingProgress(5);
+    show.sky->Load(sceneDetail);
+    DrawLoadingProgress(show, 5);
 
-    planet = new (std::nothrow) CPlanet(instance);
-    if (planet == nullptr)
+    show.planet = new (std::nothrow) CPlanet(instance);
+    if (show.planet == nullptr)
         return false;
     for (int step = 5; step >= 1; --step) {
-        planet->Load(sceneDetail, step);
-        DrawLoadingProgress(step - 1);
+        show.planet->Load(sceneDetail, step);
+        DrawLoadingProgress(show, step - 1);
     }
 
-    sunFlare = new (std::nothrow) CSunFlare(instance);
-    if (sunFlare == nullptr)
+    show.sunFlare = new (std::nothrow) CSunFlare(instance);
+    if (show.sunFlare == nullptr)
         return false;
-    sunFlare->Init();
+    show.sunFlare->Init();
     return true;
+}
+
+// Flat quads in view space under the scene projection: no culling, no depth, clamped
+// addressing, stage 0 texture x diffuse for colour and alpha.
+void SetLoadingScreenStates(Show& show) {
+    SetWorldIdentity();
+    SetScreenView();
+    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_NONE);
+    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_FALSE);
+    SetRenderStateCached(show, D3DRS_ZWRITEENABLE, FALSE);
+    SetSamplerStateCached(show, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    SetSamplerStateCached(show, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetFVF(kQuadVertexFormat);
+    ModulateTextureWithDiffuse(show);
+    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Assembly
+
+bool BuildShow(Show& show, HINSTANCE resources, uint32_t width, uint32_t height) {
+    if (!CreateSceneCamera() || !CreateQuadBuffer())
+        return false;
+    SetInitialStates(show);
+    if (!LoadLoadingPictures(show, resources))
+        return false;
+    SetSceneProjection(show, static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+    return LoadSceneObjects(show, resources);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The loading screen
 
-void OrbSaver::DrawLoadingProgress(int step) {
+void DrawLoadingProgress(Show& show, int step) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
     device->BeginScene();
-    SetLoadingScreenStates();
+    SetLoadingScreenStates(show);
 
     const LoadingQuad quads[3] = {SplashQuad(), BarQuad(), MaskQuad(step)};
-    IDirect3DTexture9* textures[3] = {splashTexture, barTexture, nullptr};
+    IDirect3DTexture9* textures[3] = {show.splashTexture, show.barTexture, nullptr};
     for (int i = 0; i < 3; ++i) {
         if (!DrawLoadingQuad(quads[i], textures[i])) {
             device->EndScene();
             return;
         }
     }
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_CW);
+    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
-}
-
-// Flat quads in view space under the scene projection: no culling, no depth, clamped
-// addressing, stage 0 texture x diffuse for colour and alpha.
-void OrbSaver::SetLoadingScreenStates() {
-    SetWorldIdentity();
-    SetScreenView();
-    SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_NONE);
-    SetRenderStateCached(D3DRS_ZENABLE, D3DZB_FALSE);
-    SetRenderStateCached(D3DRS_ZWRITEENABLE, FALSE);
-    SetSamplerStateCached(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    SetSamplerStateCached(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    device->SetFVF(kQuadVertexFormat);
-    ModulateTextureWithDiffuse(*this);
-    SetTextureStageStateCached(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,13 +227,12 @@ void OrbSaver::SetLoadingScreenStates() {
 
 // Frees what the assembly made, in reverse dependency order, and forgets it, so nothing can
 // reach a freed object and a later assembly starts from nothing.
-void OrbSaver::DestroyScene() {
-    rendering = false;
-    FreeSceneObject(sky);
-    FreeSceneObject(planet);
-    FreeSceneObject(sunFlare);
-    ReleaseAndNull(barTexture);
-    ReleaseAndNull(splashTexture);
+void DestroyShow(Show& show) {
+    FreeSceneObject(show.sky);
+    FreeSceneObject(show.planet);
+    FreeSceneObject(show.sunFlare);
+    ReleaseAndNull(show.barTexture);
+    ReleaseAndNull(show.splashTexture);
     delete camera;
     camera = nullptr;
     ReleaseAndNull(quadBuffer);

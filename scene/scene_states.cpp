@@ -1,10 +1,10 @@
 // The scene driver's state services: the render-state cache's setters, the scene and sky
 // projections, and the transforms of scene/scene_transforms.h.
-#include "app/orbsaver.h"
 #include "core/device_objects.h"
 #include "core/scene_objects.h"
 #include "planet/camera.h"
 #include "scene/scene_transforms.h"
+#include "scene/show.h"
 
 namespace {
 
@@ -53,36 +53,32 @@ void SetPerspective(float fieldOfView, float aspect) {
     device->SetTransform(D3DTS_PROJECTION, AsDevice(projectionMatrix));
 }
 
-void ModulateTextureWithDiffuse(OrbSaver& app) {
+void ModulateTextureWithDiffuse(Show& show) {
     for (uint32_t type : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2})
-        *app.stateCache.StageEntry(0, type) = kForcedState;
-    app.SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    app.SetTextureStageStateCached(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    app.SetTextureStageStateCached(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        *show.stateCache.StageEntry(0, type) = kForcedState;
+    SetTextureStageStateCached(show, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetTextureStageStateCached(show, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    SetTextureStageStateCached(show, 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The render-state cache
 
-void OrbSaver::ResetStateCache() {
-    stateCache.Reset();
-}
-
-void OrbSaver::SetRenderStateCached(uint32_t state, uint32_t value) {
-    StateCache::Set(stateCache.RenderEntry(state), value, [&] {
+void SetRenderStateCached(Show& show, uint32_t state, uint32_t value) {
+    StateCache::Set(show.stateCache.RenderEntry(state), value, [&] {
         return device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value) == D3D_OK;
     });
 }
 
-void OrbSaver::SetSamplerStateCached(uint32_t stage, uint32_t type, uint32_t value) {
-    StateCache::Set(stateCache.SamplerEntry(stage, type), value, [&] {
+void SetSamplerStateCached(Show& show, uint32_t stage, uint32_t type, uint32_t value) {
+    StateCache::Set(show.stateCache.SamplerEntry(stage, type), value, [&] {
         return device->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(type), value) ==
                D3D_OK;
     });
 }
 
-void OrbSaver::SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_t value) {
-    StateCache::Set(stateCache.StageEntry(stage, type), value, [&] {
+void SetTextureStageStateCached(Show& show, uint32_t stage, uint32_t type, uint32_t value) {
+    StateCache::Set(show.stateCache.StageEntry(stage, type), value, [&] {
         return device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type),
                                             value) == D3D_OK;
     });
@@ -91,13 +87,13 @@ void OrbSaver::SetTextureStageStateCached(uint32_t stage, uint32_t type, uint32_
 // ---------------------------------------------------------------------------------------------
 // Projections
 
-void OrbSaver::SetProjection(uint16_t sceneWidthIn, uint16_t sceneHeightIn) {
+void SetSceneProjection(Show& show, uint16_t sceneWidthIn, uint16_t sceneHeightIn) {
     if (device == nullptr)
         return;
     SetWorldIdentity();
     const uint16_t h = sceneHeightIn == 0 ? 1 : sceneHeightIn;
-    sceneWidth = sceneWidthIn;
-    sceneHeight = h;
+    show.sceneWidth = sceneWidthIn;
+    show.sceneHeight = h;
     const float aspect = AspectOf(sceneWidthIn, h);
     // The camera gets the same aspect before the projection reaches the device.
     if (camera != nullptr) {
@@ -107,7 +103,7 @@ void OrbSaver::SetProjection(uint16_t sceneWidthIn, uint16_t sceneHeightIn) {
     SetPerspective(kSceneFieldOfView, aspect);
 }
 
-void OrbSaver::SetSkyProjection(uint16_t sceneWidthIn, uint16_t sceneHeightIn) {
+void SetSkyProjection(uint16_t sceneWidthIn, uint16_t sceneHeightIn) {
     if (device == nullptr)
         return;
     SetWorldIdentity();

@@ -7,7 +7,7 @@
 
 #include "gfx/math3d.h"
 
-class OrbSaver;
+struct Show;
 
 // The scene's vertical field of view, pi / 4 as a float; the camera gets it too.
 constexpr float kSceneFieldOfView = 0.7853981852531433f;
@@ -25,4 +25,4 @@ void SetPerspective(float fieldOfView, float aspect);
 
 // Stage 0 colour = texture x diffuse, sent to the device even if the cache believes it has it:
 // the sky and planet set stage states behind the cache's back.
-void ModulateTextureWithDiffuse(OrbSaver& app);
+void ModulateTextureWithDiffuse(Show& show);

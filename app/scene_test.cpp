@@ -116,14 +116,14 @@ TEST_F(Scene, AssemblyPresentsSevenLoadingScreensThenFramesFadeIn) {
     }
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(quadBuffer, nullptr);
-    ASSERT_NE(app_->sky, nullptr);
-    ASSERT_NE(app_->planet, nullptr);
-    ASSERT_NE(app_->sunFlare, nullptr);
+    ASSERT_NE(app_->show.sky, nullptr);
+    ASSERT_NE(app_->show.planet, nullptr);
+    ASSERT_NE(app_->show.sunFlare, nullptr);
 
     // The first frame pre-rolls the flight 180 times before its own step.
     // The flight draws from the shared generator; replay the same draws for the copy.
     const uint32_t generator = RandomState();
-    CFlight expected = app_->flight;
+    CFlight expected = app_->show.flight;
     for (int i = 0; i < 181; ++i)
         expected.Advance(1.0);
     RandomSetState(generator);
@@ -131,7 +131,7 @@ TEST_F(Scene, AssemblyPresentsSevenLoadingScreensThenFramesFadeIn) {
     D3d9DoubleResetCounts();
     app_->RenderFrame(1.0);
     Vector3 o1, d1, u1, o2, d2, u2;
-    app_->flight.GetView(o1, d1, u1);
+    app_->show.flight.GetView(o1, d1, u1);
     expected.GetView(o2, d2, u2);
     EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0) << "the flight was not advanced 181 times";
     EXPECT_EQ(std::memcmp(&u1, &u2, sizeof u1), 0);
@@ -151,7 +151,7 @@ TEST_F(Scene, AssemblyPresentsSevenLoadingScreensThenFramesFadeIn) {
             EXPECT_GT(counts.lastDrawColour >> 24, 0u) << "frame " << frame;
         }
     }
-    EXPECT_LE(app_->fadeLevel, 0.0f);
+    EXPECT_LE(app_->show.fadeLevel, 0.0f);
     EXPECT_EQ(drawsPerFrame[15], drawsPerFrame[14] - 1);
 }
 
@@ -199,11 +199,11 @@ TEST_F(Scene, TeardownForgetsItsObjectsAndASecondRunStartsClean) {
     app_->DestroyScene();
     EXPECT_EQ(camera, nullptr);
     EXPECT_EQ(quadBuffer, nullptr);
-    EXPECT_EQ(app_->sky, nullptr);
-    EXPECT_EQ(app_->planet, nullptr);
-    EXPECT_EQ(app_->sunFlare, nullptr);
-    EXPECT_EQ(app_->splashTexture, nullptr);
-    EXPECT_EQ(app_->barTexture, nullptr);
+    EXPECT_EQ(app_->show.sky, nullptr);
+    EXPECT_EQ(app_->show.planet, nullptr);
+    EXPECT_EQ(app_->show.sunFlare, nullptr);
+    EXPECT_EQ(app_->show.splashTexture, nullptr);
+    EXPECT_EQ(app_->show.barTexture, nullptr);
 
     OrbSaver* second = new OrbSaver();
     second->mainWindow = window_;
@@ -214,14 +214,14 @@ TEST_F(Scene, TeardownForgetsItsObjectsAndASecondRunStartsClean) {
     ASSERT_TRUE(second->CreateDevice());
     ASSERT_NE(camera, nullptr);
     const uint32_t generator = RandomState();
-    CFlight expected = second->flight;
+    CFlight expected = second->show.flight;
     for (int i = 0; i < 181; ++i)
         expected.Advance(1.0);
     RandomSetState(generator);
     D3d9DoubleResetCounts();
     second->RenderFrame(1.0);
     Vector3 o1, d1, u1, o2, d2, u2;
-    second->flight.GetView(o1, d1, u1);
+    second->show.flight.GetView(o1, d1, u1);
     expected.GetView(o2, d2, u2);
     EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0) << "the second run did not pre-roll its flight";
     EXPECT_EQ(D3d9DoubleDeviceCounts()->lastDrawColour, 0xFF000000u)
@@ -366,11 +366,11 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
     app_->SetProjection(static_cast<uint16_t>(app_->width), static_cast<uint16_t>(app_->height));
     // A show of its own, the same every run: the flight and the timeline from a fixed generator.
     RandomSetState(7919u);
-    app_->flight = CFlight();
-    InitTimeline(app_->timeline);
-    const CSky& sky = *app_->sky;
-    const CPlanet& planet = *app_->planet;
-    const CSunFlare& flare = *app_->sunFlare;
+    app_->show.flight = CFlight();
+    InitTimeline(app_->show.timeline);
+    const CSky& sky = *app_->show.sky;
+    const CPlanet& planet = *app_->show.planet;
+    const CSunFlare& flare = *app_->show.sunFlare;
     // Every object a pass binds exists, so a wrong binding cannot hide behind two nulls.
     for (const void* object :
          {static_cast<const void*>(sky.texture), static_cast<const void*>(planet.colourMap),
@@ -392,7 +392,7 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
         app_->RenderFrame(1.0);
         const SunView view =
             ComputeSunView(static_cast<float>(sunAngle), viewFrame.eye, viewFrame.lookAt);
-        const GlowFades fades{GlowScale(app_->timeline.cameraDistance), view.haloFactor,
+        const GlowFades fades{GlowScale(app_->show.timeline.cameraDistance), view.haloFactor,
                               view.sunVisibility, ResidualGlow(view.sunVisibility), view.spinBase};
         const float intensity = FlareIntensity(view.flareFactor, view.cosView);
         const bool groupA = view.sunVisibility > 0.0f;
