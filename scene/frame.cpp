@@ -172,23 +172,16 @@ bool DrawFadePass(Show& show) {
 }
 
 // Culling and depth back to the scene's defaults for the next frame, then present.
-void FinishFrame(Show& show) {
+void FinishFrame(Show& show, bool present) {
     SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
     SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_TRUE);
     device->EndScene();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (present)
+        device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-}  // namespace
-
-FrameOutcome RenderShowFrame(Show& show, double f) {
-    if (FAILED(device->TestCooperativeLevel()))
-        return FrameOutcome::DeviceLost;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
-    device->BeginScene();
-    SetWorldIdentity();
-
-    const FrameCamera view = AdvanceShow(show, f);
+// The passes from `view`, inside a scene already begun with the world at the identity.
+FrameOutcome DrawPasses(Show& show, const FrameCamera& view, bool present) {
     DrawSkyPass(show, view);
     DrawPlanetPass(show, view);
     DrawSunPass(show, view);
@@ -196,6 +189,29 @@ FrameOutcome RenderShowFrame(Show& show, double f) {
         device->EndScene();  // the quad buffer would not lock: this frame is not shown
         return FrameOutcome::NotPresented;
     }
-    FinishFrame(show);
-    return FrameOutcome::Presented;
+    FinishFrame(show, present);
+    return present ? FrameOutcome::Presented : FrameOutcome::NotPresented;
+}
+
+void BeginFrame() {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    device->BeginScene();
+    SetWorldIdentity();
+}
+
+}  // namespace
+
+FrameOutcome RenderShowFrame(Show& show, double f) {
+    if (FAILED(device->TestCooperativeLevel()))
+        return FrameOutcome::DeviceLost;
+    BeginFrame();
+    const FrameCamera view = AdvanceShow(show, f);
+    return DrawPasses(show, view, true);
+}
+
+FrameOutcome DrawShowFrom(Show& show, const FrameCamera& view, bool present) {
+    if (FAILED(device->TestCooperativeLevel()))
+        return FrameOutcome::DeviceLost;
+    BeginFrame();
+    return DrawPasses(show, view, present);
 }

@@ -70,6 +70,11 @@ enum class FrameOutcome {
 };
 // One frame by the frame factor f (the previous frame's time over 30 ms, at most 1).
 FrameOutcome RenderShowFrame(Show& show, double factor);
+// For tools that place the camera themselves: one frame drawn from `view` (eye, look-at point,
+// up, distance; the sun at the process-wide sunAngle) without advancing the show. The scene is
+// ended, and presented only when `present` (NotPresented otherwise, so the back buffer can be
+// read).
+FrameOutcome DrawShowFrom(Show& show, const FrameCamera& view, bool present);
 
 // Frees what BuildShow made, in reverse dependency order, and forgets it.
 void DestroyShow(Show& show);

@@ -1,0 +1,152 @@
+// One frame of the show drawn from a camera placed by hand, read back from the back buffer and
+// written as a 24-bit BMP: for looking at the planet at a chosen distance, aim and sun angle at
+// any size (the nearest pass at 1920 x 1080 and at 3840 x 2160, say), with the scene driver, the
+// planet, the sky and the flare exactly as the show draws them. Run under Wine (or on Windows)
+// beside the built Quorvane.exe, whose resources it loads:
+//
+//   planet_frame.exe WIDTH HEIGHT DISTANCE YAW PITCH SUN OUT.bmp [AIM_X AIM_Y]
+//
+// The camera sits DISTANCE planet radii from the centre, YAW degrees round the y axis from +z
+// and PITCH degrees above the equator, looking at (AIM_X, AIM_Y, 0) (default the centre) with y
+// up; SUN is the sun's angle in degrees. The fade-in is skipped. Exit status 0 when the file was
+// written, 1 otherwise (with a message on stderr).
+#include <windows.h>
+
+#include <d3d9.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/device_objects.h"
+#include "core/scene_objects.h"
+#include "gfx/matrix.h"
+#include "scene/show.h"
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "planet_frame: %s\n", what);
+    return 1;
+}
+
+std::wstring BesideThisProgram(const wchar_t* name) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path);
+    return text.substr(0, text.find_last_of(L"\\/") + 1) + name;
+}
+
+// The back buffer as a bottom-up 24-bit BMP.
+bool WriteBackBuffer(const char* path, UINT width, UINT height) {
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    bool written = false;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+        SUCCEEDED(device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8,
+                                                      D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(back, copy))) {
+        D3DLOCKED_RECT locked = {};
+        if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+            std::vector<uint8_t> file(54 + size_t{rowBytes} * height, 0);
+            auto put32 = [&](size_t at, uint32_t v) {
+                for (int k = 0; k < 4; ++k)
+                    file[at + k] = static_cast<uint8_t>(v >> (8 * k));
+            };
+            file[0] = 'B', file[1] = 'M';
+            put32(2, static_cast<uint32_t>(file.size()));
+            put32(10, 54);
+            put32(14, 40);
+            put32(18, width);
+            put32(22, height);
+            file[26] = 1, file[28] = 24;
+            for (UINT y = 0; y < height; ++y) {
+                const auto* in = static_cast<const uint8_t*>(locked.pBits) +
+                                 size_t(height - 1 - y) * locked.Pitch;
+                uint8_t* out = &file[54 + size_t{rowBytes} * y];
+                for (UINT x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        out[x * 3 + c] = in[x * 4 + c];  // B, G, R
+            }
+            copy->UnlockRect();
+            std::ofstream stream(path, std::ios::binary);
+            written = static_cast<bool>(
+                stream.write(reinterpret_cast<const char*>(file.data()), file.size()));
+        }
+    }
+    if (copy != nullptr)
+        copy->Release();
+    if (back != nullptr)
+        back->Release();
+    return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 8 && argc != 10)
+        return Fail(
+            "usage: planet_frame WIDTH HEIGHT DISTANCE YAW PITCH SUN OUT.bmp [AIM_X AIM_Y]");
+    const UINT width = static_cast<UINT>(std::strtoul(argv[1], nullptr, 10));
+    const UINT height = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
+    const float distance = std::strtof(argv[3], nullptr);
+    const double yaw = std::strtod(argv[4], nullptr) * kDegree;
+    const double pitch = std::strtod(argv[5], nullptr) * kDegree;
+    const double sun = std::strtod(argv[6], nullptr) * kDegree;
+    const float aimX = argc == 10 ? std::strtof(argv[8], nullptr) : 0.0f;
+    const float aimY = argc == 10 ? std::strtof(argv[9], nullptr) : 0.0f;
+    if (width < 16 || height < 16 || width > 8192 || height > 8192 || !(distance > 1.05f))
+        return Fail("WIDTH and HEIGHT must be 16..8192 and DISTANCE above 1.05");
+
+    HMODULE resources = LoadLibraryExW(BesideThisProgram(L"Quorvane.exe").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (resources == nullptr)
+        return Fail("cannot open Quorvane.exe beside this program");
+    HWND window = CreateWindowW(L"STATIC", L"planet_frame", WS_POPUP, 0, 0, 64, 64, nullptr,
+                                nullptr, nullptr, nullptr);
+    direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+    if (window == nullptr || direct3D == nullptr)
+        return Fail("no window or no Direct3D 9");
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.hDeviceWindow = window;
+    parameters.Windowed = TRUE;
+    parameters.EnableAutoDepthStencil = TRUE;
+    parameters.AutoDepthStencilFormat = D3DFMT_D16;
+    if (FAILED(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device)))
+        return Fail("cannot create the device");
+    matrixStack = new MatrixStack();
+
+    Show show;
+    show.fadeLevel = 0.0f;
+    show.stateCache.Reset();
+    if (!BuildShow(show, resources, width, height))
+        return Fail("cannot build the scene");
+
+    FrameCamera view;
+    view.distance = distance;
+    view.eye = Vector3{static_cast<float>(distance * std::cos(pitch) * std::sin(yaw)),
+                       static_cast<float>(distance * std::sin(pitch)),
+                       static_cast<float>(distance * std::cos(pitch) * std::cos(yaw))};
+    view.lookAt = Vector3{aimX, aimY, 0.0f};
+    view.direction = Vec3Normalize(Vector3{-view.eye.x, -view.eye.y, -view.eye.z});
+    view.up = Vector3{0.0f, 1.0f, 0.0f};
+    sunAngle = sun;
+    DrawShowFrom(show, view, false);
+    const bool written = WriteBackBuffer(argv[7], width, height);
+    DestroyShow(show);
+    device->Release();
+    direct3D->Release();
+    return written ? 0 : Fail("cannot read the back buffer or write the file");
+}
