@@ -10,6 +10,7 @@
 #include "app/direct3d_runtime.h"
 #include "app/open_link.h"
 #include "app/orbsaver.h"
+#include "gfx/com_ptr.h"
 #include "settings/dialog_logic.h"
 #include "settings/settings_store.h"
 
@@ -33,11 +34,11 @@ void TestAntialiasing(HWND dialog) {
     if (direct3DCreate9 == nullptr) {
         return;
     }
-    IDirect3D9* direct3D = direct3DCreate9(D3D_SDK_VERSION);
-    if (direct3D == nullptr) {
+    const ComPtr<IDirect3D9> direct3D(direct3DCreate9(D3D_SDK_VERSION));
+    if (!direct3D) {
         return;
     }
-    auto supports = [direct3D](D3DMULTISAMPLE_TYPE samples) {
+    auto supports = [&direct3D](D3DMULTISAMPLE_TYPE samples) {
         return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
                                                               D3DFMT_D16, FALSE, samples, nullptr));
     };
@@ -46,7 +47,6 @@ void TestAntialiasing(HWND dialog) {
     const bool fourSamples = !twoSamples && supports(D3DMULTISAMPLE_4_SAMPLES);
     EnableWindow(GetDlgItem(dialog, kAntialiasingCheckBox),
                  AntialiasingAvailable(twoSamples, fourSamples));
-    direct3D->Release();
 }
 
 void ShowStoredValues(HWND dialog) {
