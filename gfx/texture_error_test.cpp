@@ -1,4 +1,4 @@
-// Every way a texture creation can fail part way, against the recording double of the device:
+// Every way a texture creation can fail halfway, against the recording double of the device:
 // the call answers the device's failure, hands back no texture, and no texture it made (the
 // staging copy of a default-pool texture included) is left alive.
 #include <windows.h>
