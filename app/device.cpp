@@ -10,6 +10,7 @@
 #include "app/open_link.h"
 #include "app/orbsaver.h"
 #include "app/start_error.h"
+#include "gfx/release.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -139,13 +140,9 @@ void OrbSaver::ReleaseDevice() {
             windowed.AutoDepthStencilFormat = D3DFMT_D16;
             device->Reset(&windowed);
         }
-        device->Release();
-        device = nullptr;
+        ReleaseAndNull(device);
     }
-    if (direct3D != nullptr) {
-        direct3D->Release();
-        direct3D = nullptr;
-    }
+    ReleaseAndNull(direct3D);
     // Once a device has existed the runtime stays loaded until the process ends, which it does
     // right after: its worker threads and the window procedure it put on the device window can
     // outlive the release (Wine's do), and unloading their code under them crashes the process.

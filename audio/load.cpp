@@ -25,20 +25,6 @@ bool IsSignaturePrefix(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-const char* LoadResultText(LoadResult result) {
-    switch (result) {
-        case LoadResult::Ok:
-            return "ok";
-        case LoadResult::Truncated:
-            return "truncated: the data ends before a structure it announces";
-        case LoadResult::Invalid:
-            return "invalid: a field is out of its range";
-        case LoadResult::Unsupported:
-            return "unsupported: not a MOD or XM module";
-    }
-    return "unknown result";
-}
-
 LoadResult LoadModule(const uint8_t* data, size_t size, Module* out) {
     if (data == nullptr && size != 0)
         return LoadResult::Invalid;

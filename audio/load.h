@@ -7,17 +7,14 @@
 #include <cstdint>
 
 #include "audio/module.h"
+#include "base/parse_status.h"
 
 namespace audio {
 
-enum class LoadResult : uint8_t {
-    Ok,
-    Truncated,    // the data ends before a structure it announces
-    Invalid,      // a field is out of its range (channel count, pattern rows, header size, ...)
-    Unsupported,  // not a format this library plays
-};
-
-const char* LoadResultText(LoadResult result);
+// Ok; Truncated: the data ends before a structure it announces; Invalid: a field is out of its
+// range (channel count, pattern rows, header size, ...); Unsupported: not a format this library
+// plays. Never TooLarge: the loaders' caps on counts and sizes are format limits, so Invalid.
+using LoadResult = ParseStatus;
 
 // Any supported format, picked by content: XM by its "Extended Module: " signature, MOD by the
 // tag at offset 1080 (M.K., M!K!, FLT4, FLT8, xCHN, xxCH).

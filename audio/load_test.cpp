@@ -588,9 +588,6 @@ TEST(LoadModule, DetectsTheFormatFromTheContent) {
     const Bytes noise(4000, 0x5A);
     EXPECT_EQ(LoadModule(noise.data(), noise.size(), &m), LoadResult::Unsupported);
     EXPECT_EQ(LoadModule(nullptr, 0, &m), LoadResult::Unsupported);
-    for (LoadResult r :
-         {LoadResult::Ok, LoadResult::Truncated, LoadResult::Invalid, LoadResult::Unsupported})
-        EXPECT_STRNE(LoadResultText(r), "unknown result");
 }
 
 // ---- Real modules ---------------------------------------------------------------------------

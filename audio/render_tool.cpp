@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     audio::Module module;
     const audio::LoadResult result = audio::LoadModule(bytes.data(), bytes.size(), &module);
     if (result != audio::LoadResult::Ok) {
-        std::fprintf(stderr, "quorvane-modrender: %s: %s\n", o.in, audio::LoadResultText(result));
+        std::fprintf(stderr, "quorvane-modrender: %s: %s\n", o.in, ParseStatusName(result));
         return 1;
     }
     std::printf("%s: %s \"%s\" (%s), %d channels, %zu orders, %zu patterns, %zu instruments\n",

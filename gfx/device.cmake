@@ -11,3 +11,8 @@ quorvane_windows_library(gfx_device
 quorvane_test(gfx_device_test WINDOWS_ONLY
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/device_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/device_test.rc
     LIBS gfx_device d3d9)
+
+# The error paths of texture creation, against the recording double of the device.
+quorvane_test(gfx_texture_error_test WINDOWS_ONLY
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/texture_error_test.cpp ${QUORVANE_ROOT}/tests/d3d9_double.c
+    LIBS gfx_device)

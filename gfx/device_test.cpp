@@ -14,6 +14,7 @@
 #include "gfx/dds.h"
 #include "gfx/device_test_ids.h"
 #include "gfx/mesh.h"
+#include "gfx/parse_result.h"
 #include "gfx/shader_resource.h"
 #include "gfx/texture.h"
 #include "gfx/xfile.h"
@@ -251,9 +252,34 @@ TEST_F(DeviceTest, FailedTextureLoadsLeaveNothing) {
     const std::vector<uint8_t> file = Bmp24(8, 8);
     IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
     const TextureOptions argb = Options(D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-    EXPECT_EQ(CreateTextureFromMemory(device_, file.data(), file.size() / 2, argb, &texture),
-              D3DERR_INVALIDCALL);
-    EXPECT_EQ(texture, nullptr);
+    // A file cut short and a file with a bad field stay apart up to the caller, on the decoding
+    // path and on the DDS path that uploads the file's own levels, staged or not.
+    std::vector<uint8_t> zeroWidth = file;
+    std::memset(zeroWidth.data() + 18, 0, 4);  // BITMAPINFOHEADER.biWidth
+    const std::vector<uint8_t> dds = Dds(gfx::PixelFormat::Bc3, 8, 8, 1);
+    std::vector<uint8_t> badHeaderSize = dds;
+    badHeaderSize[4] = 120;  // the header's own size, 124 in every DDS
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        D3DPOOL pool;
+        HRESULT want;
+    } broken[] = {
+        {"bitmap cut",
+         {file.begin(), file.begin() + file.size() / 2},
+         D3DPOOL_MANAGED,
+         TruncatedFileResult()},
+        {"bitmap of width 0", zeroWidth, D3DPOOL_MANAGED, D3DERR_INVALIDCALL},
+        {"DDS cut", {dds.begin(), dds.end() - 1}, D3DPOOL_DEFAULT, TruncatedFileResult()},
+        {"DDS with a bad header size", badHeaderSize, D3DPOOL_DEFAULT, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : broken) {
+        EXPECT_EQ(CreateTextureFromMemory(device_, c.bytes.data(), c.bytes.size(),
+                                          Options(D3DFMT_DXT5, c.pool), &texture),
+                  c.want)
+            << c.name;
+        EXPECT_EQ(texture, nullptr) << c.name;
+    }
     const uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
     EXPECT_EQ(CreateTextureFromMemory(device_, tiff, sizeof tiff, argb, &texture),
               D3DERR_NOTAVAILABLE);
@@ -334,7 +360,13 @@ TEST_F(DeviceTest, FailedMeshLoadsLeaveNothing) {
     const std::vector<uint8_t> file = WriteXFile(Square(), XFileEncoding::Binary);
     std::unique_ptr<Mesh> mesh;
     EXPECT_EQ(LoadMeshFromMemory(device_, file.data(), file.size() - 8, D3DPOOL_MANAGED, &mesh),
-              D3DERR_INVALIDCALL);
+              TruncatedFileResult());
+    EXPECT_EQ(mesh, nullptr);
+    std::vector<uint8_t> badFormat = file;
+    std::memcpy(badFormat.data() + 8, "abc ", 4);  // neither "bin " nor "bzip"
+    EXPECT_EQ(
+        LoadMeshFromMemory(device_, badFormat.data(), badFormat.size(), D3DPOOL_MANAGED, &mesh),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(mesh, nullptr);
     const char text[] = "xof 0303txt 0032\nMesh {}\n";
     EXPECT_EQ(LoadMeshFromMemory(device_, text, sizeof text - 1, D3DPOOL_MANAGED, &mesh),

@@ -12,20 +12,6 @@
 
 namespace gfx {
 
-const char* ImageStatusName(ImageStatus status) {
-    switch (status) {
-        case ImageStatus::Ok:
-            return "ok";
-        case ImageStatus::Truncated:
-            return "truncated";
-        case ImageStatus::Invalid:
-            return "invalid";
-        case ImageStatus::Unsupported:
-            return "unsupported";
-    }
-    return "unknown";
-}
-
 bool IsBlockFormat(PixelFormat format) {
     return format == PixelFormat::Bc1 || format == PixelFormat::Bc3;
 }

@@ -27,26 +27,24 @@
 //              footprint covers (2 x 2 mean for a halving); bilinear on enlargement. This is the
 //              cheap filter for chains whose look matters less than their load time.
 //
-// Errors are results: readers report truncated, invalid and unsupported input distinctly, and a
-// failed call leaves the output image empty. Dimensions are capped at kMaxImageDimension.
-// Everything here is pure, allocation is confined to the images returned, and calls may run on
-// any thread.
+// Errors are results in the parsers' vocabulary (base/parse_status.h): readers report truncated,
+// invalid and unsupported input distinctly (never TooLarge: a picture over the dimension cap is
+// Unsupported), and a failed call leaves the output image empty. Dimensions are capped at
+// kMaxImageDimension. Everything here is pure, allocation is confined to the images returned, and
+// calls may run on any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "base/parse_status.h"
+
 namespace gfx {
 
-enum class ImageStatus {
-    Ok,
-    Truncated,    // the data ends before what its headers claim
-    Invalid,      // the headers contradict themselves or the format
-    Unsupported,  // a well-formed file in a variant this layer does not read
-};
-
-const char* ImageStatusName(ImageStatus status);
+// Truncated: the data ends before what its headers claim; Invalid: the headers contradict
+// themselves or the format; Unsupported: a well-formed file in a variant this layer does not read.
+using ImageStatus = ParseStatus;
 
 enum class PixelFormat { Rgba8, Bgra8, Bc1, Bc3 };
 

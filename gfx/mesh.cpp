@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "gfx/release.h"
+#include "gfx/parse_result.h"
 #include "gfx/resource.h"
 #include "gfx/tangents.h"
 #include "gfx/xfile.h"
@@ -105,17 +105,6 @@ std::vector<uint8_t> PackLoadedVertices(const XMesh& mesh) {
     return bytes;
 }
 
-HRESULT XFileResult(XFileStatus status) {
-    switch (status) {
-        case XFileStatus::Ok:
-            return D3D_OK;
-        case XFileStatus::Unsupported:
-            return D3DERR_NOTAVAILABLE;
-        default:
-            return D3DERR_INVALIDCALL;
-    }
-}
-
 // Copies one element between layouts, converting the float count; missing components are 0.
 void CopyElement(const uint8_t* from, UINT fromFloats, uint8_t* to, UINT toFloats) {
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -139,8 +128,7 @@ HRESULT MakeMesh(IDirect3DDevice9* device, std::vector<D3DVERTEXELEMENT9> declar
             return D3DERR_INVALIDCALL;
 
     std::unique_ptr<Mesh> mesh(new Mesh());
-    mesh->device_ = device;
-    device->AddRef();
+    mesh->device_ = ComPtr<IDirect3DDevice9>::Share(device);
     mesh->pool_ = pool;
     mesh->declaration_ = std::move(checked);
     mesh->vertices_ = std::move(vertices);
@@ -154,24 +142,24 @@ HRESULT MakeMesh(IDirect3DDevice9* device, std::vector<D3DVERTEXELEMENT9> declar
     return D3D_OK;
 }
 
+// The device objects go first (in Release's order), the device after them, as the members'
+// reverse order of declaration has it.
 Mesh::~Mesh() {
     Release();
-    if (device_ != nullptr)
-        device_->Release();
 }
 
 void Mesh::Release() {
-    ReleaseAndNull(vertexDeclaration_);
-    ReleaseAndNull(indexBuffer_);
-    ReleaseAndNull(vertexBuffer_);
+    vertexDeclaration_.Reset();
+    indexBuffer_.Reset();
+    vertexBuffer_.Reset();
 }
 
 HRESULT Mesh::CreateDeviceObjects() {
-    HRESULT hr = device_->CreateVertexDeclaration(declaration_.data(), &vertexDeclaration_);
+    HRESULT hr = device_->CreateVertexDeclaration(declaration_.data(), vertexDeclaration_.Put());
     if (FAILED(hr))
         return hr;
     hr = device_->CreateVertexBuffer(static_cast<UINT>(vertices_.size()), 0, 0, pool_,
-                                     &vertexBuffer_, nullptr);
+                                     vertexBuffer_.Put(), nullptr);
     if (FAILED(hr))
         return hr;
     // 16-bit indices whenever they reach every vertex: they are half the size and every device
@@ -179,7 +167,7 @@ HRESULT Mesh::CreateDeviceObjects() {
     const bool wide = vertexCount_ > 0xFFFF;
     const UINT indexBytes = static_cast<UINT>(indices_.size() * (wide ? 4 : 2));
     hr = device_->CreateIndexBuffer(indexBytes, 0, wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16, pool_,
-                                    &indexBuffer_, nullptr);
+                                    indexBuffer_.Put(), nullptr);
     if (FAILED(hr))
         return hr;
     void* target = nullptr;
@@ -198,7 +186,7 @@ HRESULT Mesh::CreateDeviceObjects() {
 }
 
 HRESULT Mesh::WriteVertices() {
-    if (vertexBuffer_ == nullptr)
+    if (!vertexBuffer_)
         return D3DERR_INVALIDCALL;
     void* target = nullptr;
     const HRESULT hr = vertexBuffer_->Lock(0, 0, &target, 0);
@@ -232,7 +220,7 @@ HRESULT Mesh::Clone(const D3DVERTEXELEMENT9* declaration, D3DPOOL pool,
                         vertices.data() + static_cast<size_t>(v) * stride + element.Offset,
                         FloatCount(element.Type));
     }
-    return MakeMesh(device_, std::move(layout), std::move(vertices), indices_, pool, clone);
+    return MakeMesh(device_.Get(), std::move(layout), std::move(vertices), indices_, pool, clone);
 }
 
 HRESULT Mesh::GetDeclaration(D3DVERTEXELEMENT9* out) const {
@@ -266,13 +254,13 @@ HRESULT Mesh::ComputeTangents(UINT texStage, UINT tangentIndex, bool wrap) {
 HRESULT Mesh::DrawSubset(DWORD subset) {
     if (subset != 0)
         return D3D_OK;
-    if (vertexBuffer_ == nullptr || indexBuffer_ == nullptr || vertexDeclaration_ == nullptr)
+    if (!vertexBuffer_ || !indexBuffer_ || !vertexDeclaration_)
         return D3DERR_INVALIDCALL;
-    HRESULT hr = device_->SetVertexDeclaration(vertexDeclaration_);
+    HRESULT hr = device_->SetVertexDeclaration(vertexDeclaration_.Get());
     if (SUCCEEDED(hr))
-        hr = device_->SetStreamSource(0, vertexBuffer_, 0, stride_);
+        hr = device_->SetStreamSource(0, vertexBuffer_.Get(), 0, stride_);
     if (SUCCEEDED(hr))
-        hr = device_->SetIndices(indexBuffer_);
+        hr = device_->SetIndices(indexBuffer_.Get());
     if (SUCCEEDED(hr))
         hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount_, 0, FaceCount());
     return hr;
@@ -286,7 +274,7 @@ HRESULT LoadMeshFromMemory(IDirect3DDevice9* device, const void* data, size_t si
     if (device == nullptr || data == nullptr)
         return D3DERR_INVALIDCALL;
     XMesh read;
-    const HRESULT hr = XFileResult(ReadXFile(data, size, read));
+    const HRESULT hr = ParseStatusResult(ReadXFile(data, size, read));
     if (FAILED(hr))
         return hr;
     ApplyTransform(&read);

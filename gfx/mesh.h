@@ -19,8 +19,9 @@
 //
 // Lifecycle: create with LoadMeshFromMemory / LoadMeshFromResource; the Mesh releases its device
 // objects when destroyed (or on Release). Call from the thread that owns the device. Results are
-// HRESULTs as in gfx/texture.h: D3DERR_NOTFOUND, D3DERR_INVALIDCALL (truncated or malformed file,
-// bad arguments), D3DERR_NOTAVAILABLE (well-formed but unsupported), or the device's failure.
+// HRESULTs as in gfx/texture.h: D3DERR_NOTFOUND, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) (a file cut
+// short), D3DERR_INVALIDCALL (a malformed file, bad arguments), D3DERR_NOTAVAILABLE (well-formed
+// but unsupported), or the device's failure.
 #pragma once
 
 #include <windows.h>
@@ -31,6 +32,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "gfx/com_ptr.h"
 
 // Elements of a vertex declaration, including the D3DDECL_END marker.
 constexpr size_t kMaxDeclarationElements = MAXD3DDECLLENGTH + 1;
@@ -76,16 +79,16 @@ class Mesh {
     HRESULT CreateDeviceObjects();
     HRESULT WriteVertices();
 
-    IDirect3DDevice9* device_ = nullptr;  // held with a reference
+    ComPtr<IDirect3DDevice9> device_;  // declared first, so it is let go after the buffers
     D3DPOOL pool_ = D3DPOOL_MANAGED;
     std::vector<D3DVERTEXELEMENT9> declaration_;  // D3DDECL_END included
     std::vector<uint8_t> vertices_;
     std::vector<uint32_t> indices_;
     UINT stride_ = 0;
     UINT vertexCount_ = 0;
-    IDirect3DVertexBuffer9* vertexBuffer_ = nullptr;
-    IDirect3DIndexBuffer9* indexBuffer_ = nullptr;
-    IDirect3DVertexDeclaration9* vertexDeclaration_ = nullptr;
+    ComPtr<IDirect3DVertexBuffer9> vertexBuffer_;
+    ComPtr<IDirect3DIndexBuffer9> indexBuffer_;
+    ComPtr<IDirect3DVertexDeclaration9> vertexDeclaration_;
 };
 
 // Reads the .x file data[0..size) into a new mesh in `pool`.

@@ -143,17 +143,3 @@ std::vector<uint8_t> MszipCompress(const uint8_t* data, size_t size) {
     }
     return out;
 }
-
-const char* MszipStatusText(MszipStatus status) {
-    switch (status) {
-        case MszipStatus::Ok:
-            return "ok";
-        case MszipStatus::Truncated:
-            return "truncated MSZIP data";
-        case MszipStatus::Invalid:
-            return "corrupt MSZIP data";
-        case MszipStatus::TooLarge:
-            return "MSZIP data too large";
-    }
-    return "unknown MSZIP error";
-}

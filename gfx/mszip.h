@@ -21,15 +21,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/parse_status.h"
+
 constexpr size_t kMszipBlockSize = 32768;
 constexpr uint64_t kMszipMaxOutput = 256ull * 1024 * 1024;
 
-enum class MszipStatus {
-    Ok,
-    Truncated,  // the input ends inside a block header or block data, or before all output
-    Invalid,    // bad signature, corrupt deflate data, block or total sizes that disagree
-    TooLarge,   // the expected output is above kMszipMaxOutput
-};
+// Ok; Truncated: the input ends inside a block header or block data, or before all output;
+// Invalid: bad signature, corrupt deflate data, block or total sizes that disagree; TooLarge: the
+// expected output is above kMszipMaxOutput. Never Unsupported.
+using MszipStatus = ParseStatus;
 
 // Decodes blocks from data[0..size) until `expectedSize` bytes are produced; `out` receives
 // exactly that many bytes on Ok and is emptied on failure. Bytes after the last needed block are
@@ -40,5 +40,3 @@ MszipStatus MszipDecompress(const uint8_t* data, size_t size, uint64_t expectedS
 // Encodes data[0..size) as blocks of kMszipBlockSize bytes (the last one shorter), each deflated
 // with the previous block as its dictionary. An empty input gives an empty stream.
 std::vector<uint8_t> MszipCompress(const uint8_t* data, size_t size);
-
-const char* MszipStatusText(MszipStatus status);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "gfx/com_ptr.h"
 #include "gfx/dds.h"
+#include "gfx/parse_result.h"
 #include "gfx/resource.h"
 
 namespace {
@@ -46,17 +49,6 @@ bool PixelFormatFor(D3DFORMAT format, gfx::PixelFormat* out) {
     }
 }
 
-HRESULT StatusResult(gfx::ImageStatus status) {
-    switch (status) {
-        case gfx::ImageStatus::Ok:
-            return D3D_OK;
-        case gfx::ImageStatus::Unsupported:
-            return D3DERR_NOTAVAILABLE;
-        default:
-            return D3DERR_INVALIDCALL;
-    }
-}
-
 // Copies every level of `image` into `texture`, row by row at the pitch each lock gives.
 HRESULT FillLevels(IDirect3DTexture9* texture, const gfx::Image& image) {
     const DWORD count = std::min<DWORD>(texture->GetLevelCount(), image.levels.size());
@@ -79,41 +71,36 @@ HRESULT FillLevels(IDirect3DTexture9* texture, const gfx::Image& image) {
 }
 
 HRESULT CreateFilled(IDirect3DDevice9* device, const gfx::Image& image, DWORD usage,
-                     D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
-    IDirect3DTexture9* created = nullptr;
+                     D3DFORMAT format, D3DPOOL pool, ComPtr<IDirect3DTexture9>* texture) {
+    ComPtr<IDirect3DTexture9> created;
     HRESULT hr =
         device->CreateTexture(image.Width(), image.Height(), static_cast<UINT>(image.levels.size()),
-                              usage, format, pool, &created, nullptr);
+                              usage, format, pool, created.Put(), nullptr);
     if (FAILED(hr))
         return hr;
-    hr = FillLevels(created, image);
-    if (FAILED(hr)) {
-        created->Release();
+    hr = FillLevels(created.Get(), image);
+    if (FAILED(hr))
         return hr;
-    }
-    *texture = created;
+    *texture = std::move(created);
     return D3D_OK;
 }
 
 // Default-pool textures live in video memory and cannot be locked: a filled system-memory copy,
 // `staging`, goes across through UpdateTexture into a new default-pool texture of the same
-// size, levels and format. The staging copy is released whatever happens.
-HRESULT MoveToDefaultPool(IDirect3DDevice9* device, IDirect3DTexture9* staging, UINT width,
+// size, levels and format. The staging copy is taken over, so it goes whatever happens.
+HRESULT MoveToDefaultPool(IDirect3DDevice9* device, ComPtr<IDirect3DTexture9> staging, UINT width,
                           UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          IDirect3DTexture9** texture) {
-    IDirect3DTexture9* created = nullptr;
+                          ComPtr<IDirect3DTexture9>* texture) {
+    ComPtr<IDirect3DTexture9> created;
     HRESULT hr = device->CreateTexture(width, height, levels, usage, format, D3DPOOL_DEFAULT,
-                                       &created, nullptr);
-    if (SUCCEEDED(hr)) {
-        hr = device->UpdateTexture(staging, created);
-        if (FAILED(hr)) {
-            created->Release();
-            created = nullptr;
-        }
-    }
-    staging->Release();
-    *texture = created;
-    return hr;
+                                       created.Put(), nullptr);
+    if (FAILED(hr))
+        return hr;
+    hr = device->UpdateTexture(staging.Get(), created.Get());
+    if (FAILED(hr))
+        return hr;
+    *texture = std::move(created);
+    return D3D_OK;
 }
 
 // The file's own levels, when they are what was asked for: a DDS holding the requested levels
@@ -156,26 +143,37 @@ HRESULT FillDirect(IDirect3DTexture9* texture, const gfx::DdsView& view, uint32_
 
 HRESULT CreateDirect(IDirect3DDevice9* device, const gfx::DdsView& view, uint32_t count,
                      const TextureOptions& options, gfx::PixelFormat format,
-                     IDirect3DTexture9** texture) {
+                     ComPtr<IDirect3DTexture9>* texture) {
     const bool staged = options.pool == D3DPOOL_DEFAULT;
     const UINT width = view.levels[0].width, height = view.levels[0].height;
-    IDirect3DTexture9* filled = nullptr;
+    ComPtr<IDirect3DTexture9> filled;
     HRESULT hr =
         device->CreateTexture(width, height, count, staged ? 0 : options.usage, options.format,
-                              staged ? D3DPOOL_SYSTEMMEM : options.pool, &filled, nullptr);
+                              staged ? D3DPOOL_SYSTEMMEM : options.pool, filled.Put(), nullptr);
     if (FAILED(hr))
         return hr;
-    hr = FillDirect(filled, view, count, format);
-    if (FAILED(hr)) {
-        filled->Release();
+    hr = FillDirect(filled.Get(), view, count, format);
+    if (FAILED(hr))
         return hr;
-    }
     if (!staged) {
-        *texture = filled;
+        *texture = std::move(filled);
         return D3D_OK;
     }
-    return MoveToDefaultPool(device, filled, width, height, count, options.usage, options.format,
-                             texture);
+    return MoveToDefaultPool(device, std::move(filled), width, height, count, options.usage,
+                             options.format, texture);
+}
+
+// An image already in the texel or block format `format` names, on the device in `pool`.
+HRESULT Upload(IDirect3DDevice9* device, const gfx::Image& image, DWORD usage, D3DFORMAT format,
+               D3DPOOL pool, ComPtr<IDirect3DTexture9>* texture) {
+    if (pool != D3DPOOL_DEFAULT)
+        return CreateFilled(device, image, usage, format, pool, texture);
+    ComPtr<IDirect3DTexture9> staging;
+    const HRESULT hr = CreateFilled(device, image, 0, format, D3DPOOL_SYSTEMMEM, &staging);
+    if (FAILED(hr))
+        return hr;
+    return MoveToDefaultPool(device, std::move(staging), image.Width(), image.Height(),
+                             static_cast<UINT>(image.levels.size()), usage, format, texture);
 }
 
 }  // namespace
@@ -202,14 +200,10 @@ HRESULT UploadTextureImage(IDirect3DDevice9* device, const gfx::Image& image, DW
     if (device == nullptr || image.levels.empty() || !PixelFormatFor(format, &expected) ||
         expected != image.format)
         return D3DERR_INVALIDCALL;
-    if (pool != D3DPOOL_DEFAULT)
-        return CreateFilled(device, image, usage, format, pool, texture);
-    IDirect3DTexture9* staging = nullptr;
-    const HRESULT hr = CreateFilled(device, image, 0, format, D3DPOOL_SYSTEMMEM, &staging);
-    if (FAILED(hr))
-        return hr;
-    return MoveToDefaultPool(device, staging, image.Width(), image.Height(),
-                             static_cast<UINT>(image.levels.size()), usage, format, texture);
+    ComPtr<IDirect3DTexture9> made;
+    const HRESULT hr = Upload(device, image, usage, format, pool, &made);
+    *texture = made.Detach();
+    return hr;
 }
 
 HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size_t size,
@@ -224,10 +218,14 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size
         return D3DERR_NOTAVAILABLE;
     gfx::DdsView view;
     uint32_t count = 0;
-    if (ViewDirectLevels(data, size, request, &view, &count))
-        return CreateDirect(device, view, count, options, request.format, texture);
+    if (ViewDirectLevels(data, size, request, &view, &count)) {
+        ComPtr<IDirect3DTexture9> made;
+        const HRESULT hr = CreateDirect(device, view, count, options, request.format, &made);
+        *texture = made.Detach();
+        return hr;
+    }
     gfx::Image image;
-    const HRESULT hr = StatusResult(
+    const HRESULT hr = ParseStatusResult(
         gfx::LoadTextureImage(static_cast<const uint8_t*>(data), size, request, image));
     if (FAILED(hr))
         return hr;

@@ -20,10 +20,11 @@
 // There is no colour key.
 //
 // Results are HRESULTs: D3D_OK with a new texture the caller releases; D3DERR_NOTFOUND for a
-// missing resource; D3DERR_INVALIDCALL for a file that is truncated or malformed, or arguments
-// that make no texture; D3DERR_NOTAVAILABLE for a well-formed file of a kind this layer does not
-// read or a format it does not write; a failure of the device is passed on. On failure *texture
-// is null and nothing is left behind. Call from the thread that owns the device.
+// missing resource; HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) (TruncatedFileResult) for a file that
+// ends before what it announces; D3DERR_INVALIDCALL for a malformed file, or arguments that make
+// no texture; D3DERR_NOTAVAILABLE for a well-formed file of a kind this layer does not read or a
+// format it does not write (gfx/parse_result.h); a failure of the device is passed on. On failure
+// *texture is null and nothing is left behind. Call from the thread that owns the device.
 #pragma once
 
 #include <windows.h>

@@ -650,18 +650,10 @@ XFileStatus ReadHeader(const uint8_t* p, size_t size, size_t& floatSize, bool& c
     return XFileStatus::Ok;
 }
 
+// The blocks' status as the file's: a file whose blocks claim more than the cap is a kind this
+// reader does not take, as its header says.
 XFileStatus FromMszip(MszipStatus status) {
-    switch (status) {
-        case MszipStatus::Ok:
-            return XFileStatus::Ok;
-        case MszipStatus::Truncated:
-            return XFileStatus::Truncated;
-        case MszipStatus::Invalid:
-            return XFileStatus::Invalid;
-        case MszipStatus::TooLarge:
-            return XFileStatus::Unsupported;
-    }
-    return XFileStatus::Invalid;
+    return status == ParseStatus::TooLarge ? ParseStatus::Unsupported : status;
 }
 
 // Token stream writer.
@@ -828,18 +820,4 @@ std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileEncoding encoding) {
     const std::vector<uint8_t> blocks = MszipCompress(tokens.data(), tokens.size());
     file.insert(file.end(), blocks.begin(), blocks.end());
     return file;
-}
-
-const char* XFileStatusText(XFileStatus status) {
-    switch (status) {
-        case XFileStatus::Ok:
-            return "ok";
-        case XFileStatus::Truncated:
-            return "the .x file is truncated";
-        case XFileStatus::Invalid:
-            return "the .x file is corrupt";
-        case XFileStatus::Unsupported:
-            return "the .x file is of an unsupported kind";
-    }
-    return "unknown .x file error";
 }

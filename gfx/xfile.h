@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/parse_status.h"
 #include "gfx/math3d.h"
 #include "gfx/matrix.h"
 
@@ -51,12 +52,9 @@ struct XMesh {
     Matrix transform = MatrixIdentity();
 };
 
-enum class XFileStatus {
-    Ok,
-    Truncated,
-    Invalid,
-    Unsupported,
-};
+// Ok, Truncated, Invalid or Unsupported as above; never TooLarge (a compressed file claiming more
+// than the cap is Unsupported).
+using XFileStatus = ParseStatus;
 
 // Reads the mesh from data[0..size). On failure `mesh` is left empty.
 XFileStatus ReadXFile(const void* data, size_t size, XMesh& mesh);
@@ -69,5 +67,3 @@ enum class XFileEncoding {
 // Writes `mesh` (normals and texture coordinates written whatever the flags say, one per vertex).
 // The indices must be a multiple of three and below the vertex count; the writer does not check.
 std::vector<uint8_t> WriteXFile(const XMesh& mesh, XFileEncoding encoding);
-
-const char* XFileStatusText(XFileStatus status);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "gfx/com_ptr.h"
 #include "settings/dialog_logic.h"
 #include "settings/settings_store.h"
 
@@ -25,11 +26,11 @@ void TestAntialiasing(HWND dialog, const SettingsDialogHost& host) {
     if (host.createDirect3D == nullptr) {
         return;
     }
-    IDirect3D9* direct3D = host.createDirect3D(D3D_SDK_VERSION);
-    if (direct3D == nullptr) {
+    const ComPtr<IDirect3D9> direct3D(host.createDirect3D(D3D_SDK_VERSION));
+    if (!direct3D) {
         return;
     }
-    auto supports = [direct3D](D3DMULTISAMPLE_TYPE samples) {
+    auto supports = [&direct3D](D3DMULTISAMPLE_TYPE samples) {
         return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
                                                               D3DFMT_D16, FALSE, samples, nullptr));
     };
@@ -38,7 +39,6 @@ void TestAntialiasing(HWND dialog, const SettingsDialogHost& host) {
     const bool fourSamples = !twoSamples && supports(D3DMULTISAMPLE_4_SAMPLES);
     EnableWindow(GetDlgItem(dialog, kAntialiasingCheckBox),
                  AntialiasingAvailable(twoSamples, fourSamples));
-    direct3D->Release();
 }
 
 void ShowStoredValues(HWND dialog, const SettingsDialogHost& host) {

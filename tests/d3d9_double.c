@@ -192,6 +192,11 @@ static D3d9DoubleCounts counts;
 static HRESULT cooperativeLevel = D3D_OK;
 static int nextObjectId;
 
+/* The texture failures a test asked for (D3d9DoubleFailTextures), and the textures alive. */
+static int createsBeforeFailure; /* CreateTexture calls still to succeed; -1: all of them */
+static HRESULT lockFailure, updateFailure;
+static int liveTextures;
+
 /* The states a draw is recorded with, as a fresh device has them. */
 static DWORD renderStates[256];
 static DWORD samplerStates[2][D3DSAMP_DMAPOFFSET + 1];
@@ -429,6 +434,7 @@ static ULONG STDMETHODCALLTYPE TextureRelease(IDirect3DTexture9* self) {
         for (UINT i = 0; i < texture->levels; ++i)
             free(texture->level[i]);
         free(texture);
+        --liveTextures;
     }
     return (ULONG)left;
 }
@@ -459,6 +465,8 @@ static HRESULT STDMETHODCALLTYPE TextureLockRect(IDirect3DTexture9* self, UINT l
     (void)flags;
     if (level >= texture->levels)
         return D3DERR_INVALIDCALL;
+    if (FAILED(lockFailure))
+        return lockFailure;
     locked->Pitch = (INT)(PaddedSize(texture->width, level) * 4);
     locked->pBits = texture->level[level];
     return D3D_OK;
@@ -539,6 +547,11 @@ static HRESULT STDMETHODCALLTYPE DeviceCreateTexture(IDirect3DDevice9* self, UIN
     (void)shared;
     if (width == 0 || height == 0 || levels == 0 || levels > 16)
         return D3DERR_INVALIDCALL;
+    if (createsBeforeFailure == 0)
+        return D3DERR_OUTOFVIDEOMEMORY;
+    if (createsBeforeFailure > 0)
+        --createsBeforeFailure;
+    ++liveTextures;
     TextureDouble* texture = (TextureDouble*)calloc(1, sizeof *texture);
     texture->iface.lpVtbl = &textureMethods;
     texture->references = 1;
@@ -562,7 +575,7 @@ static HRESULT STDMETHODCALLTYPE DeviceUpdateTexture(IDirect3DDevice9* self,
                                                      IDirect3DBaseTexture9* to) {
     (void)self;
     Trace("update texture#%d to texture#%d", IdOf(from), IdOf(to));
-    return D3D_OK;
+    return FAILED(updateFailure) ? updateFailure : D3D_OK;
 }
 
 static HRESULT STDMETHODCALLTYPE DeviceCreateVertexDeclaration(IDirect3DDevice9* self,
@@ -851,6 +864,16 @@ const char* D3d9DoubleTraceStop(void) {
     return trace != NULL ? trace : "";
 }
 
+void D3d9DoubleFailTextures(int createNumber, HRESULT lockResult, HRESULT updateResult) {
+    createsBeforeFailure = createNumber > 0 ? createNumber - 1 : -1;
+    lockFailure = lockResult;
+    updateFailure = updateResult;
+}
+
+int D3d9DoubleLiveTextures(void) {
+    return liveTextures;
+}
+
 void D3d9DoubleResetCounts(void) {
     memset(&counts, 0, sizeof counts);
 }
@@ -943,6 +966,8 @@ IDirect3D9* D3d9DoubleCreate(const D3d9DoubleConfig* config) {
     cooperativeLevel = D3D_OK;
     boundBuffer = NULL;
     nextObjectId = 0;
+    D3d9DoubleFailTextures(0, D3D_OK, D3D_OK);
+    liveTextures = 0;
     ResetDeviceState();
 
     object.iface.lpVtbl = &objectMethods;

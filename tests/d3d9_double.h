@@ -96,6 +96,13 @@ void D3d9DoubleResetCounts(void);
 // and after a change that should not alter it. Start clears the trace; Stop ends it and returns it.
 void D3d9DoubleTraceStart(void);
 const char* D3d9DoubleTraceStop(void);
+// Failures for the error paths of code that makes textures: the `createNumber`th CreateTexture
+// from now on and every one after it answer D3DERR_OUTOFVIDEOMEMORY (0: none fails); LockRect
+// answers `lockResult` and UpdateTexture `updateResult` when those are failures. D3d9DoubleCreate
+// clears them.
+void D3d9DoubleFailTextures(int createNumber, HRESULT lockResult, HRESULT updateResult);
+// Textures made and not yet released to their last reference since D3d9DoubleCreate.
+int D3d9DoubleLiveTextures(void);
 // The device itself, without going through the object (for tests that drive drawing code).
 IDirect3DDevice9* D3d9DoubleDevice(void);
 

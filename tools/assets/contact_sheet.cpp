@@ -243,7 +243,7 @@ bool WriteContactSheet(const std::string& folder, const std::string& pngPath, st
         gfx::Image image;
         gfx::ImageStatus status = gfx::DecodeImageFile(bytes.data(), bytes.size(), image);
         if (status != gfx::ImageStatus::Ok) {
-            error = name + " does not read back: " + gfx::ImageStatusName(status);
+            error = name + " does not read back: " + ParseStatusName(status);
             return false;
         }
         gfx::ImageLevel top = gfx::DecodeLevelToRgba(image.format, image.levels[0]);
