@@ -73,7 +73,16 @@ echo "display on: $on_reports frame-rate reports, ${on_cpu}s of processor in 5 s
 ((on_reports >= 2)) || { echo "FAIL: too few frames while on"; failed=1; }
 
 probe display 0
-sleep 2  # a frame under way and its last report may still come
+# A frame under way and its last report may still come, and on a loaded machine the broadcast
+# waits behind a slow frame: wait until two seconds pass without a report (the trace reports
+# once a second while frames are presented), for at most 10 s, then measure.
+settled=0
+for _ in $(seq 1 5); do
+    before=$(reports)
+    sleep 2
+    (($(reports) == before)) && { settled=1; break; }
+done
+((settled)) || { echo "FAIL: frames were still presented 10 s after the display went off"; failed=1; }
 read -r off_reports off_cpu < <(measure 6)
 echo "display off: $off_reports frame-rate reports, ${off_cpu}s of processor in 6 s"
 ((off_reports == 0)) || { echo "FAIL: frames were presented with the display off"; failed=1; }
