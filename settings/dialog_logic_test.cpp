@@ -8,7 +8,7 @@
 namespace {
 
 TEST(DialogLogic, LanguageChoosesTheTemplate) {
-    // The specified template ids as numbers: an independent check of resources/resource_ids.h.
+    // The template ids written out as numbers: an independent check of resources/resource_ids.h.
     EXPECT_EQ(DialogTemplateFor(false), 101);
     EXPECT_EQ(DialogTemplateFor(true), 323);
 }
@@ -22,7 +22,7 @@ TEST(DialogLogic, StoredNumbersToControls) {
         int32_t shownVolume;
     } cases[] = {
         // Never opened before: the defaults, written out here as an independent check of the
-        // specified numbers (off, off, music on, volume 50).
+        // documented defaults (off, off, music on, volume 50).
         {StoredSettings{}, false, false, 0, true, 50},
         {{1, 1, 1, 0}, true, true, 1, false, 0},
         {{0, 1, 0, 100}, false, true, 0, true, 100},

@@ -259,7 +259,7 @@ struct ControlRow {
 
 // The controls in template order (which is also their tab and Z order). The ids, places and
 // texts are written out as numbers on purpose: this table is an independent check of the
-// specified templates, not a copy of resources/resource_ids.h.
+// templates as documented, not a copy of resources/resource_ids.h.
 const ControlRow kEnglish[] = {
     {1007, DefaultButton, {305, 15, 54, 14}, L"OK"},
     {1009, Button, {305, 32, 54, 14}, L"Cancel"},
@@ -394,7 +394,7 @@ void ExpectTemplate(WORD id, const ControlRow* rows, size_t count) {
 }
 
 TEST(SettingsDialog, TemplatesHoldTheirControls) {
-    // The specified template ids, as numbers like the tables above.
+    // The template ids written out as numbers, like the tables above.
     ExpectTemplate(101, kEnglish, std::size(kEnglish));
     ExpectTemplate(323, kRussian, std::size(kRussian));
 }
