@@ -20,10 +20,8 @@ int32_t ToggleMusicState(int32_t musicState) {
 
 StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingChecked,
                                  int32_t musicState, int32_t volumePosition) {
-    StoredSettings position;
-    position.volume = volumePosition;
     return {exitOnMouseChecked ? 1 : 0, antialiasingChecked ? 1 : 0, musicState,
-            MusicVolume(position)};
+            ClampVolume(volumePosition)};
 }
 
 bool AntialiasingAvailable(bool twoSamples, bool fourSamples) {

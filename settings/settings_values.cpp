@@ -16,5 +16,9 @@ bool MusicWanted(const StoredSettings& stored) {
 }
 
 int32_t MusicVolume(const StoredSettings& stored) {
-    return std::clamp(stored.volume, kVolumeMinimum, kVolumeMaximum);
+    return ClampVolume(stored.volume);
+}
+
+int32_t ClampVolume(int32_t volume) {
+    return std::clamp(volume, kVolumeMinimum, kVolumeMaximum);
 }

@@ -31,3 +31,5 @@ bool AntialiasingWanted(const StoredSettings& stored);
 bool MusicWanted(const StoredSettings& stored);
 // Within kVolumeMinimum..kVolumeMaximum.
 int32_t MusicVolume(const StoredSettings& stored);
+// Any number brought into kVolumeMinimum..kVolumeMaximum (the nearer end).
+int32_t ClampVolume(int32_t volume);

@@ -23,7 +23,9 @@
 
 #include "core/device_objects.h"
 #include "core/scene_objects.h"
+#include "gfx/com_ptr.h"
 #include "gfx/matrix.h"
+#include "gfx/release.h"
 #include "scene/show.h"
 
 namespace {
@@ -44,13 +46,12 @@ std::wstring BesideThisProgram(const wchar_t* name) {
 
 // The back buffer as a bottom-up 24-bit BMP.
 bool WriteBackBuffer(const char* path, UINT width, UINT height) {
-    IDirect3DSurface9* back = nullptr;
-    IDirect3DSurface9* copy = nullptr;
+    ComPtr<IDirect3DSurface9> back, copy;
     bool written = false;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) &&
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Put())) &&
         SUCCEEDED(device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8,
-                                                      D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-        SUCCEEDED(device->GetRenderTargetData(back, copy))) {
+                                                      D3DPOOL_SYSTEMMEM, copy.Put(), nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(back.Get(), copy.Get()))) {
         D3DLOCKED_RECT locked = {};
         if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
             const uint32_t rowBytes = (width * 3 + 3) & ~3u;
@@ -80,10 +81,6 @@ bool WriteBackBuffer(const char* path, UINT width, UINT height) {
                 stream.write(reinterpret_cast<const char*>(file.data()), file.size()));
         }
     }
-    if (copy != nullptr)
-        copy->Release();
-    if (back != nullptr)
-        back->Release();
     return written;
 }
 
@@ -146,7 +143,7 @@ int main(int argc, char** argv) {
     DrawShowFrom(show, view, false);
     const bool written = WriteBackBuffer(argv[7], width, height);
     DestroyShow(show);
-    device->Release();
-    direct3D->Release();
+    ReleaseAndNull(device);
+    ReleaseAndNull(direct3D);
     return written ? 0 : Fail("cannot read the back buffer or write the file");
 }
