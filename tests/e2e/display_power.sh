@@ -40,9 +40,16 @@ temp_unix=$(WINEDEBUG=-all "$QUORVANE_WINE" winepath -u "$temp" 2>/dev/null)
 music_files() { find "$temp_unix" -maxdepth 1 \( -name 'bas*.tmp' -o -name 'mus*.tmp*' \) | sort; }
 music_files >"$out/files-before"
 
-WINEDEBUG=fps "$QUORVANE_WINE" "$program" /s >"$out/wine.log" 2>&1 &
+# The log exists before the run starts writing it: the background job opens it only when it is
+# scheduled, and the first count may come sooner.
+: >"$out/wine.log"
+WINEDEBUG=fps "$QUORVANE_WINE" "$program" /s >>"$out/wine.log" 2>&1 &
 pid=$!
-reports() { grep -ac 'trace:fps' "$out/wine.log" || true; }
+reports() {
+    local count
+    count=$(grep -ac 'trace:fps' "$out/wine.log" 2>/dev/null)
+    echo "${count:-0}"
+}
 # The Linux process of the run, and its processor time in clock ticks.
 linux_pid=""
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$linux_pid/stat"; }
