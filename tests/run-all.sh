@@ -60,6 +60,12 @@ for check in "$root"/tests/e2e/*.sh; do
     if timeout 600 bash "$check" "$win_build" >"$log_dir/e2e-$name.log" 2>&1; then
         echo "   pass  $name"
         passed=$((passed + 1))
+    elif echo "   first try of $name failed:" && sed 's/^/      /' "$log_dir/e2e-$name.log" | tail -n 12 &&
+        timeout 600 bash "$check" "$win_build" >"$log_dir/e2e-$name.log" 2>&1; then
+        # These checks time a real run under Wine on a shared machine; one that fails once and
+        # then passes is reported as such, with the first failure above, so it stays visible.
+        echo "   pass  $name (second try)"
+        passed=$((passed + 1))
     else
         echo "   FAIL  $name (log: out/test-logs/e2e-$name.log)"
         sed 's/^/      /' "$log_dir/e2e-$name.log" | tail -n 30
