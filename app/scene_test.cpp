@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/direct3d_runtime.h"
 #include "app/orbsaver.h"
@@ -21,6 +23,7 @@
 #include "planet/planet.h"
 #include "planet/sky.h"
 #include "scene/frame_math.h"
+#include "scene/show.h"
 #include "tests/d3d9_double.h"
 #include "tests/program_runner.h"
 
@@ -471,6 +474,176 @@ TEST_F(Scene, LinearFilteringWhereTheCardHasNoAnisotropy) {
     ASSERT_GE(count, 2);
     EXPECT_EQ(d[1].magFilter[1], static_cast<DWORD>(D3DTEXF_LINEAR)) << "the normal map";
     EXPECT_EQ(d[1].minFilter[1], static_cast<DWORD>(D3DTEXF_LINEAR));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Each pass draws with the same states whatever ran before it
+
+// A state a pass's draws depend on, as this test sees them (its own lists, not the code's
+// tables): a render state, a sampler state, a texture-stage state or the texture of a stage.
+enum class Of { Render, Sampler, Stage, Texture };
+struct Key {
+    Of of;
+    int index;  // the sampler or stage
+    int type;
+    const char* name;
+};
+using Keys = std::vector<Key>;
+
+uintptr_t ValueOf(const D3d9DoubleState& state, const Key& key) {
+    switch (key.of) {
+        case Of::Render:
+            return state.render[key.type];
+        case Of::Sampler:
+            return state.sampler[key.index][key.type];
+        case Of::Stage:
+            return state.stage[key.index][key.type];
+        case Of::Texture:
+            return reinterpret_cast<uintptr_t>(state.texture[key.index]);
+    }
+    return 0;
+}
+
+Keys Join(std::initializer_list<Keys> parts) {
+    Keys all;
+    for (const Keys& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Keys SamplerKeys(int sampler) {
+    return {{Of::Sampler, sampler, D3DSAMP_ADDRESSU, "address U"},
+            {Of::Sampler, sampler, D3DSAMP_ADDRESSV, "address V"},
+            {Of::Sampler, sampler, D3DSAMP_MAGFILTER, "magnification"},
+            {Of::Sampler, sampler, D3DSAMP_MINFILTER, "minification"},
+            {Of::Sampler, sampler, D3DSAMP_MIPFILTER, "mip filter"},
+            {Of::Sampler, sampler, D3DSAMP_MIPMAPLODBIAS, "LOD bias"}};
+}
+
+const Keys kCullDepthBlend = {{Of::Render, 0, D3DRS_CULLMODE, "cull"},
+                              {Of::Render, 0, D3DRS_ZENABLE, "Z enable"},
+                              {Of::Render, 0, D3DRS_ALPHABLENDENABLE, "alpha blending"}};
+const Keys kDepthDetail = {{Of::Render, 0, D3DRS_ZWRITEENABLE, "Z write"},
+                           {Of::Render, 0, D3DRS_ZFUNC, "Z function"}};
+const Keys kBlendFactors = {{Of::Render, 0, D3DRS_SRCBLEND, "source blend"},
+                            {Of::Render, 0, D3DRS_DESTBLEND, "destination blend"}};
+const Keys kStageZeroColour = {{Of::Stage, 0, D3DTSS_COLOROP, "stage 0 colour op"},
+                               {Of::Stage, 0, D3DTSS_COLORARG1, "stage 0 colour arg 1"},
+                               {Of::Stage, 0, D3DTSS_COLORARG2, "stage 0 colour arg 2"}};
+const Keys kStageZeroAlpha = {{Of::Stage, 0, D3DTSS_ALPHAOP, "stage 0 alpha op"},
+                              {Of::Stage, 0, D3DTSS_ALPHAARG1, "stage 0 alpha arg 1"},
+                              {Of::Stage, 0, D3DTSS_ALPHAARG2, "stage 0 alpha arg 2"}};
+const Keys kTextures = {{Of::Texture, 0, 0, "texture 0"},
+                        {Of::Texture, 1, 0, "texture 1"},
+                        {Of::Texture, 2, 0, "texture 2"},
+                        {Of::Texture, 3, 0, "texture 3"}};
+
+// The passes, what each relies on, and how the test draws one alone.
+enum class Step { Sky, Planet, Sun, Fade, Loading };
+struct StepKeys {
+    Step step;
+    const char* name;
+    Keys keys;
+};
+
+// The sky is opaque and ignores depth; the planet's shaders ignore the stage operations; the
+// quads of the sun, the fade and the loading screen are fixed-function.
+const std::vector<StepKeys>& ReliedOn() {
+    static const std::vector<StepKeys> table = {
+        {Step::Sky, "sky", Join({kCullDepthBlend, kStageZeroColour, SamplerKeys(0), kTextures})},
+        {Step::Planet, "planet",
+         Join({kCullDepthBlend, kDepthDetail, kBlendFactors, SamplerKeys(0), SamplerKeys(1),
+               SamplerKeys(2), SamplerKeys(3), kTextures})},
+        {Step::Sun, "sun",
+         Join({kCullDepthBlend, kDepthDetail, kBlendFactors, kStageZeroColour, kStageZeroAlpha,
+               SamplerKeys(0), kTextures})},
+        {Step::Fade, "fade",
+         Join({kCullDepthBlend, kBlendFactors, kStageZeroColour, kStageZeroAlpha, kTextures})},
+        {Step::Loading, "loading screen",
+         Join({kCullDepthBlend, kBlendFactors, kStageZeroColour, kStageZeroAlpha, SamplerKeys(0),
+               kTextures})},
+    };
+    return table;
+}
+
+std::vector<D3d9DoubleDraw> DrawStep(Show& show, Step step, const FrameCamera& view) {
+    D3d9DoubleResetCounts();
+    switch (step) {
+        case Step::Sky:
+            DrawShowPass(show, ShowPass::Sky, view);
+            break;
+        case Step::Planet:
+            DrawShowPass(show, ShowPass::Planet, view);
+            break;
+        case Step::Sun:
+            DrawShowPass(show, ShowPass::Sun, view);
+            break;
+        case Step::Fade:
+            show.fadeLevel = 0.5f;
+            DrawShowPass(show, ShowPass::Fade, view);
+            break;
+        case Step::Loading:
+            DrawLoadingProgress(show, 3);
+            break;
+    }
+    int count = 0;
+    const D3d9DoubleDraw* d = D3d9DoubleDraws(&count);
+    return std::vector<D3d9DoubleDraw>(d, d + count);
+}
+
+// Every order of the five passes, each compared draw by draw with the same pass drawn in the
+// frame's own order: what a pass relies on must not depend on what ran before it.
+TEST_F(Scene, EachPassDrawsTheSameWhateverRanBeforeIt) {
+    ASSERT_TRUE(app_->CreateDevice());
+    app_->SetProjection(static_cast<uint16_t>(app_->width), static_cast<uint16_t>(app_->height));
+    Show& show = app_->show;
+    FrameCamera view;
+    view.distance = 3.0f;
+    view.eye = {0.9f, 0.4f, -2.83f};
+    view.lookAt = {0.1f, 0.05f, 0.0f};
+    view.up = {0.0f, 1.0f, 0.0f};
+    view.direction = Vec3Normalize(Vector3{-view.eye.x, -view.eye.y, -view.eye.z});
+
+    // The planet pass publishes the view frame; then the sun goes where both glow groups and
+    // the flare elements draw.
+    DrawStep(show, Step::Planet, view);
+    const double angle = SunAngleInView();
+    ASSERT_GE(angle, 0.0) << "this camera sees no sun";
+    sunAngle = angle;
+
+    std::vector<Step> order = {Step::Sky, Step::Planet, Step::Sun, Step::Fade, Step::Loading};
+    std::vector<std::vector<D3d9DoubleDraw>> wanted(order.size());
+    for (Step step : order)
+        wanted[static_cast<size_t>(step)] = DrawStep(show, step, view);
+    ASSERT_GT(wanted[static_cast<size_t>(Step::Sun)].size(), static_cast<size_t>(kGroupBCount))
+        << "the sun pass drew no glow group A or flare";
+
+    int orders = 0;
+    while (std::next_permutation(order.begin(), order.end())) {
+        ++orders;
+        std::string sequence;
+        for (Step step : order)
+            sequence += std::string(ReliedOn()[static_cast<size_t>(step)].name) + " ";
+        for (Step step : order) {
+            const StepKeys& relied = ReliedOn()[static_cast<size_t>(step)];
+            const std::vector<D3d9DoubleDraw> got = DrawStep(show, step, view);
+            const std::vector<D3d9DoubleDraw>& want = wanted[static_cast<size_t>(step)];
+            ASSERT_EQ(got.size(), want.size()) << relied.name << " in the order " << sequence;
+            for (size_t i = 0; i < got.size(); ++i) {
+                for (const Key& key : relied.keys)
+                    EXPECT_EQ(ValueOf(got[i].state, key), ValueOf(want[i].state, key))
+                        << relied.name << " draw " << i << ", " << key.name << " of " << key.index
+                        << ", in the order " << sequence;
+                EXPECT_EQ(got[i].vertexShader, want[i].vertexShader) << relied.name;
+                EXPECT_EQ(got[i].pixelShader, want[i].pixelShader) << relied.name;
+                EXPECT_EQ(got[i].fvf, want[i].fvf) << relied.name;
+                EXPECT_EQ(got[i].declaration, want[i].declaration) << relied.name;
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_EQ(orders, 119);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/device_objects.h"
+#include "core/pass_states.h"
 #include "core/scene_objects.h"
 #include "flare/flare_table.h"
 #include "gfx/release.h"
@@ -47,19 +48,52 @@ void SetWorldFromStack() {
     device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(&matrixStack->Top()));
 }
 
-// Texture x diffuse for colour and alpha on stage 0, blended additively by alpha.
-void SetAdditiveQuadStates() {
-    device->SetFVF(kQuadVertexFormat);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-}
+// Every glow and flare quad: texture x diffuse for colour and alpha on stage 0, blended
+// additively by alpha, no depth writes, both faces, nothing on stage 1, fixed function; the
+// pictures wrap, filtered linearly at full size. The depth test differs by group (below).
+constexpr StateSetting kAdditiveQuadStates[] = {
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_ONE),
+    StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+    StageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
+    RenderState(D3DRS_ZWRITEENABLE, FALSE),
+    RenderState(D3DRS_CULLMODE, D3DCULL_NONE),
+    NoTexture(1),
+    NoShaders(),
+    SamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+    SamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MIPMAPLODBIAS, 0),
+};
+
+// The depth test of each group. Group A's rays and halo lie over everything, so they spill
+// across the limb; its sun disc pair shows only where something nearer (the planet) has been
+// drawn; group B, the corona, is hidden wherever the planet lies in front; the flare elements
+// lie over everything.
+constexpr StateSetting kDepthOnStates[] = {RenderState(D3DRS_ZENABLE, D3DZB_TRUE)};
+constexpr StateSetting kGroupAStates[] = {RenderState(D3DRS_ZENABLE, D3DZB_FALSE)};
+constexpr StateSetting kSunDiscStates[] = {
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),
+    RenderState(D3DRS_ZFUNC, D3DCMP_GREATER),
+};
+constexpr StateSetting kGroupBStates[] = {
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),
+    RenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL),
+};
+constexpr StateSetting kElementStates[] = {RenderState(D3DRS_ZENABLE, D3DZB_FALSE)};
+
+// Blending back to source alpha over the rest once the flare is drawn.
+constexpr StateSetting kAfterFlareStates[] = {
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+};
 
 }  // namespace
 
@@ -143,61 +177,50 @@ void CSunFlare::Draw(SunFlareParams params) {
     if (device == nullptr || matrixStack == nullptr) {
         return;
     }
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    ApplyPassStates(states, kDepthOnStates);
     const SunView view = ComputeSunView(params.sunAngle, viewFrame.eye, viewFrame.lookAt);
     sunPosition = view.sunPosition;
 
-    SetAdditiveQuadStates();
+    device->SetFVF(kQuadVertexFormat);
+    ApplyPassStates(states, kAdditiveQuadStates);
     billboardUp = viewFrame.up;
     billboardLeft = BillboardLeft(viewFrame.back, viewFrame.up);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
 
     const GlowFades fades{params.glowScale, view.haloFactor, view.sunVisibility,
                           ResidualGlow(view.sunVisibility), view.spinBase};
     if (view.sunVisibility > 0.0f) {
-        // Rays and halo over everything, so they spill across the limb.
-        device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        ApplyPassStates(states, kGroupAStates);
         for (int i = 0; i < kGroupASunDiscFirst; ++i) {
             if (!DrawGlow(kGroupA[i], fades, params.viewAxis)) {
                 return;
             }
         }
-        // The disc pair only where something nearer (the planet) has been drawn.
-        device->SetRenderState(D3DRS_ZENABLE, TRUE);
-        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+        ApplyPassStates(states, kSunDiscStates);
         for (int i = kGroupASunDiscFirst; i < kGroupACount; ++i) {
             if (!DrawGlow(kGroupA[i], fades, params.viewAxis)) {
                 return;
             }
         }
-        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    } else {
-        // Group B needs the ordinary depth test; a frame that ended early inside group A may
-        // have left the inverted one behind.
-        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     }
-    // The corona, hidden wherever the planet lies in front.
+    ApplyPassStates(states, kGroupBStates);
     for (const GlowDraw& draw : kGroupB) {
         if (!DrawGlow(draw, fades, params.viewAxis)) {
             return;
         }
     }
 
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    ApplyPassStates(states, kElementStates);
     const float intensity = FlareIntensity(view.flareFactor, view.cosView);
     if (intensity > kFlareThreshold) {
         DrawElements(intensity, view.flareCentre, view.flareAxis);
     }
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ApplyPassStates(states, kAfterFlareStates);
 }
 
 void CSunFlare::DrawElements(float intensity, const Vector3& centre, const Vector3& axis) {
     device->SetFVF(kQuadVertexFormat);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    ApplyPassStates(states, kElementStates);
+    ApplyPassStates(states, kAdditiveQuadStates);
     for (int row = 0; row < flareElementCount && row < kFlareTableSize; ++row) {
         const FlareElement& element = flareTable[row];
         const FlareElementQuad quad = ComputeFlareElementQuad(element, intensity, centre, axis);

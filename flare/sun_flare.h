@@ -12,11 +12,11 @@
 // (core/device_objects.h; the stack's top is the identity between draws), `quadBuffer` (the
 // scene's six-vertex screen-quad buffer, of which it rewrites the first four vertices) and
 // `viewFrame` (the camera frame published for the current frame), both in core/scene_objects.h.
-// It relies on the frame's view and projection being set, lighting off and culling off. Every
-// state change goes straight to the device, not through the frame routine's state cache; after a
-// complete Draw the device holds: depth test off, depth writes off, alpha blending on with
-// source alpha / inverse source alpha, depth function less-or-equal, stage 0 texture x diffuse
-// for colour and alpha, the quad vertex format, and the last quad's texture and world transform.
+// It relies on the frame's view and projection and on lighting off; every other state its quads
+// are drawn with comes from its own tables, through `states`. After a complete Draw the device
+// holds: depth test off, depth writes off, alpha blending on with source alpha / inverse source
+// alpha, depth function less-or-equal, stage 0 texture x diffuse for colour and alpha, the quad
+// vertex format, and the last quad's texture and world transform.
 //
 // Lifecycle: constructed empty -> Init once (flare table, 20 textures from the module's
 // resources, the element buffer; all in pools that survive a device reset) -> Draw once per frame
@@ -29,6 +29,7 @@
 
 #include <d3d9.h>
 
+#include "core/state_cache.h"
 #include "flare/sun_flare_math.h"
 #include "gfx/math3d.h"
 
@@ -62,6 +63,9 @@ class CSunFlare {
     Vector3 billboardLeft = {};
     IDirect3DVertexBuffer9* elementBuffer = nullptr;
     Vector3 sunPosition = {};
+    // The render-state cache Draw's state changes go through (the show's); null sends them
+    // straight to the device.
+    StateCache* states = nullptr;
 
   private:
     HMODULE module_;

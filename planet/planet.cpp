@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/device_objects.h"
+#include "core/pass_states.h"
 #include "core/scene_objects.h"
 #include "gfx/release.h"
 #include "gfx/shader_resource.h"
@@ -32,14 +33,68 @@ void ShowInMessageBox(const char* text) {
     MessageBoxA(nullptr, text, nullptr, MB_OK);
 }
 
-void SetAddressing(DWORD sampler, DWORD u, DWORD v) {
-    device->SetSamplerState(sampler, D3DSAMP_ADDRESSU, u);
-    device->SetSamplerState(sampler, D3DSAMP_ADDRESSV, v);
-}
+// The body: the frame's depth test and writes, front faces only, blended by source alpha; the
+// colour map a little sharper than the card's mip choice and filtered linearly; the cloud layers
+// sample it shifted in u by up to 64 map widths, so sampler 0 wraps in u to let them drift round
+// the planet and clamps in v so the poles do not bleed into each other.
+const StateSetting kSurfaceStates[] = {
+    SamplerState(0, D3DSAMP_MIPMAPLODBIAS, FloatBits(kColourMapLodBias)),
+    SamplerState(1, D3DSAMP_MIPMAPLODBIAS, FloatBits(kOtherLodBias)),
+    SamplerState(2, D3DSAMP_MIPMAPLODBIAS, FloatBits(kOtherLodBias)),
+    SamplerState(3, D3DSAMP_MIPMAPLODBIAS, FloatBits(kOtherLodBias)),
+    SamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
+    SamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
+    SamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
+    SamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
+    SamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
+    SamplerState(3, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(3, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+    RenderState(D3DRS_CULLMODE, D3DCULL_CCW),
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),
+    RenderState(D3DRS_ZWRITEENABLE, TRUE),
+    RenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL),
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+    SamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
+};
 
-void SetLodBias(DWORD sampler, float bias) {
-    device->SetSamplerState(sampler, D3DSAMP_MIPMAPLODBIAS, FloatBits(bias));
-}
+// The shell is see-through: blended over the body and the sky without hiding what lies behind
+// (no depth writes), front faces only, no texture on any stage.
+constexpr StateSetting kAtmosphereStates[] = {
+    NoTexture(1),
+    NoTexture(2),
+    NoTexture(3),
+    SamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+    RenderState(D3DRS_ZWRITEENABLE, FALSE),
+    RenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL),
+    NoTexture(0),
+    RenderState(D3DRS_CULLMODE, D3DCULL_CCW),
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+};
+
+// Left behind after the planet: depth writes on, fixed function, every sampler wrapping, the
+// colour map's bias gone.
+constexpr StateSetting kAfterPlanetStates[] = {
+    RenderState(D3DRS_ZWRITEENABLE, TRUE),
+    NoShaders(),
+    SamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+    SamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+    SamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+    SamplerState(3, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(3, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+    SamplerState(0, D3DSAMP_MIPMAPLODBIAS, 0),
+};
 
 // Assembles one program of the shader text. Any message text is shown, whether or not the
 // program assembled; a program that failed yields no tokens.
@@ -171,31 +226,17 @@ void CPlanet::Render(float distance) {
     const float cosSun = static_cast<float>(std::cos(sunAngle));
     const float sinSun = static_cast<float>(std::sin(sunAngle));
 
-    SetLodBias(0, kColourMapLodBias);
-    for (DWORD sampler = 1; sampler <= 3; ++sampler)
-        SetLodBias(sampler, kOtherLodBias);
     device->SetTexture(0, colourMap);
     device->SetTexture(1, normalMap);
-    // The cloud layers sample the colour map shifted in u by up to 64 map widths: wrap in u so
-    // they drift round the planet; clamp in v so the poles do not bleed into each other.
-    SetAddressing(0, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP);
-    SetAddressing(1, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
-    SetAddressing(2, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
-    SetAddressing(3, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    ApplyPassStates(states, kSurfaceStates);
     if (vertexDeclaration != nullptr)
         device->SetVertexDeclaration(vertexDeclaration);
     SetSurfaceConstants(distance, cosSun, sinSun, cloudOffset);
     DrawSurface();
 
-    device->SetTexture(1, nullptr);
-    device->SetTexture(2, nullptr);
-    device->SetTexture(3, nullptr);
-    SetAddressing(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
-    // The shell is see-through: blend it without hiding what lies behind.
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    ApplyPassStates(states, kAtmosphereStates);
     DrawAtmosphere(cosSun, sinSun);
-    RestoreStates();
+    ApplyPassStates(states, kAfterPlanetStates);
 }
 
 void CPlanet::SetSurfaceConstants(float distance, float cosSun, float sinSun, float cloudOffset) {
@@ -226,24 +267,12 @@ void CPlanet::DrawSurface() {
 void CPlanet::DrawAtmosphere(float cosSun, float sinSun) {
     const float light[4] = {cosSun, sinSun, kAtmosphereScale, kAtmosphereRim};
     device->SetVertexShaderConstantF(1, light, 1);
-    device->SetTexture(0, nullptr);
     if (mesh == nullptr || vertexDeclaration == nullptr || atmosphereVertexShader == nullptr ||
         atmospherePixelShader == nullptr)
         return;
     device->SetVertexShader(atmosphereVertexShader);
     device->SetPixelShader(atmospherePixelShader);
     mesh->DrawSubset(0);
-}
-
-// What the rest of the frame expects after the planet: depth writes on, fixed function, every
-// sampler wrapping, the colour map's bias gone.
-void CPlanet::RestoreStates() {
-    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
-    for (DWORD sampler = 0; sampler <= 3; ++sampler)
-        SetAddressing(sampler, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
-    SetLodBias(0, 0.0f);
 }
 
 void CPlanet::Release() {

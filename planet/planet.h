@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include "core/state_cache.h"
 #include "gfx/mesh.h"
 #include "planet/planet_rules.h"
 #include "resources/resource_ids.h"
@@ -70,6 +71,9 @@ class CPlanet {
     IDirect3DPixelShader9* atmospherePixelShader = nullptr;
 
     MessageSink showMessage;
+    // The render-state cache Render's state changes go through (the show's); null sends them
+    // straight to the device.
+    StateCache* states = nullptr;
 
   private:
     void LoadGeometryAndPrograms();
@@ -82,7 +86,6 @@ class CPlanet {
     void SetSurfaceConstants(float distance, float cosSun, float sinSun, float cloudOffset);
     void DrawSurface();
     void DrawAtmosphere(float cosSun, float sinSun);
-    void RestoreStates();
 
     HMODULE module_;
     CloudDrift cloudDrift_;

@@ -214,17 +214,23 @@ class PlanetRenderTest : public ::testing::Test {
         return frame[static_cast<size_t>(y) * kSize + x];
     }
 
-    // A managed A8R8G8B8 texture of `width` x 4 texels, column i coloured columns[i].
+    // A managed A8R8G8B8 texture of 32 texels per column x 4, column i coloured columns[i]: wide
+    // enough that the planet's linear filtering reads a column's own colour everywhere but within
+    // half a texel of its edges.
     IDirect3DTexture9* MakeColumns(const std::vector<D3DCOLOR>& columns) {
+        constexpr UINT kTexelsPerColumn = 32;
         IDirect3DTexture9* texture = nullptr;
-        const UINT width = static_cast<UINT>(columns.size());
+        const UINT width = static_cast<UINT>(columns.size()) * kTexelsPerColumn;
         if (FAILED(device->CreateTexture(width, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
                                          nullptr)))
             return nullptr;
+        std::vector<D3DCOLOR> row(width);
+        for (UINT x = 0; x < width; ++x)
+            row[x] = columns[x / kTexelsPerColumn];
         D3DLOCKED_RECT locked;
         if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
             for (UINT y = 0; y < 4; ++y)
-                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, columns.data(),
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, row.data(),
                             width * 4);
             texture->UnlockRect(0);
         }
@@ -405,7 +411,7 @@ struct SurfaceCase {
     int direction;  // where to look for a probe: -1 left of the centre, 0 centre, 1 right
 };
 
-// The surface pass alone, with point-sampled flat maps in four coloured columns, against the CPU
+// The surface pass alone, with flat maps in four wide coloured columns, against the CPU
 // model of its shaders. The drifting case puts the cloud layers 12 to 20 map widths off: the
 // colour map must wrap in u there, not smear its edge column.
 TEST_F(PlanetRenderTest, SurfaceMatchesTheShaderModel) {
@@ -453,11 +459,6 @@ TEST_F(PlanetRenderTest, SurfaceMatchesTheShaderModel) {
         constants.view = {0.0f, 0.0f, 0.0f, GlareExponent(kDistance)};
 
         BeginFrame(0);
-        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-        device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        device->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_POINT);
         DrawPlanet(planet);
         const std::vector<uint32_t> frame = EndFrame();
         for (int row = 0; row < 4; ++row)

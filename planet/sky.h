@@ -3,9 +3,10 @@
 // inside, drawn first in every frame with the fixed-function pipeline.
 //
 // It owns the panorama texture (RCDATA 400, re-encoded as DXT5, one level) and the sphere mesh
-// (500, stored layout position / normal / texture coordinate 0, managed pool). Draw relies on the
-// frame routine for the sky's world, view and projection, clockwise culling (so the sphere is seen
-// from inside), blending and depth off, lighting off and stage 0 modulating texture by diffuse.
+// (500, stored layout position / normal / texture coordinate 0, managed pool). Draw sets every
+// state it draws with (culling, blending, depth, sampler 0, stage 0, an empty stage 1, no
+// shaders) from its own table; it relies on the frame routine only for the sky's world, view and
+// projection, and on the device's initial set-up for lighting off.
 //
 // Lifecycle: construct (both empty) -> Load(detail) once while the scene is assembled -> Draw
 // once per frame -> Release at scene teardown -> delete. Load reports nothing: what cannot be
@@ -19,6 +20,7 @@
 
 #include <memory>
 
+#include "core/state_cache.h"
 #include "gfx/mesh.h"
 #include "resources/resource_ids.h"
 
@@ -44,6 +46,9 @@ class CSky {
 
     IDirect3DTexture9* texture = nullptr;
     std::unique_ptr<Mesh> mesh;
+    // The render-state cache Draw's state changes go through (the show's); null sends them
+    // straight to the device.
+    StateCache* states = nullptr;
 
   private:
     HMODULE module_;

@@ -1,8 +1,9 @@
 // The frame routine: one complete picture per call, in fixed phases. The show advances (the
 // timeline's walks, the camera flight, the sun), then the sky, the planet, the sun and its flare,
 // and while the run is young the black fade-in quad; then the frame ends and is presented. Each
-// phase opens with the states it sets. The order of every device call is fixed: the sky, planet
-// and flare objects rely on what the phase before left behind.
+// phase opens with its set-up, kept as tables in the order drivers have always seen it; the sky,
+// planet and flare objects then apply their own tables of every state their draws rely on, and
+// the fade quad has one too, so no pass depends on what the one before left behind.
 #include "core/device_objects.h"
 #include "core/random.h"
 #include "core/scene_objects.h"
@@ -16,6 +17,80 @@
 #include "scene/show.h"
 
 namespace {
+
+// The frame's set-up before each pass, in order. Everything goes through the state cache.
+constexpr StateSetting kSkySetup[] = {
+    RenderState(D3DRS_CULLMODE, D3DCULL_CW),
+    RenderState(D3DRS_ALPHABLENDENABLE, FALSE),
+    RenderState(D3DRS_ZENABLE, D3DZB_FALSE),
+    RenderState(D3DRS_ZWRITEENABLE, FALSE),
+};
+constexpr StateSetting kPlanetDepthSetup[] = {
+    RenderState(D3DRS_ZWRITEENABLE, TRUE),
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),
+    RenderState(D3DRS_CULLMODE, D3DCULL_CCW),
+};
+// Stage 0 texture x diffuse, stage 1 texture x current, a wrapping normal map.
+constexpr StateSetting kPlanetStageSetup[] = {
+    StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+    StageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    StageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT),
+    SamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
+    SamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
+};
+constexpr StateSetting kPlanetBlendSetup[] = {
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+};
+constexpr StateSetting kSunSetup[] = {
+    NoTexture(1),
+    RenderState(D3DRS_CULLMODE, D3DCULL_NONE),
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),
+    RenderState(D3DRS_ALPHABLENDENABLE, FALSE),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+};
+// The screen-space set-up: blending by source alpha, no depth, linear filtering on stage 0.
+constexpr StateSetting kScreenSpaceSetup[] = {
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),
+    SamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT),
+    SamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT),
+    StageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
+    NoTexture(1),
+    StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    SamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+    RenderState(D3DRS_ZENABLE, D3DZB_FALSE),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+};
+// Everything the fade quad is drawn with: black of the fade's alpha blended over the picture,
+// both faces, no depth, no texture, fixed function.
+constexpr StateSetting kFadeStates[] = {
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),
+    NoTexture(0),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+    RenderState(D3DRS_CULLMODE, D3DCULL_NONE),
+    RenderState(D3DRS_ZENABLE, D3DZB_FALSE),
+    StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+    StageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
+    NoTexture(1),
+    NoShaders(),
+};
+// Culling and depth back to the scene's defaults for the next frame.
+constexpr StateSetting kFrameEnd[] = {
+    RenderState(D3DRS_CULLMODE, D3DCULL_CW),
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),
+};
 
 // The full-screen fade quad: two triangles at z 0.5 in the given colour; the texture
 // coordinates are left as they are.
@@ -65,12 +140,9 @@ FrameCamera AdvanceShow(Show& show, double f) {
 }
 
 // The star field on a sphere round the viewer, seen from 99 units back along the view direction
-// through the wide sky projection: culled from outside, no blending, no depth.
+// through the wide sky projection.
 void DrawSkyPass(Show& show, const FrameCamera& view) {
-    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, FALSE);
-    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_FALSE);
-    SetRenderStateCached(show, D3DRS_ZWRITEENABLE, FALSE);
+    ApplyShowStates(show, kSkySetup);
     SetSkyProjection(show.sceneWidth, show.sceneHeight);
     const Vector3& w = view.direction;
     SetView(Vector3{-99.0f * w.x, -99.0f * w.y, -99.0f * w.z}, {0.0f, 0.0f, 0.0f}, view.up);
@@ -78,21 +150,14 @@ void DrawSkyPass(Show& show, const FrameCamera& view) {
         show.sky->Draw();
 }
 
-// The planet and its atmosphere through the scene projection: depth test and writes on, front
-// faces only, stage 0 texture x diffuse and stage 1 texture x current, wrapping normal map,
-// blending by source alpha. Publishes the camera and the view frame the sun pass reads.
+// The planet and its atmosphere through the scene projection. Publishes the camera and the view
+// frame the sun pass reads.
 void DrawPlanetPass(Show& show, const FrameCamera& view) {
     SetSceneProjection(show, show.sceneWidth, show.sceneHeight);
-    SetRenderStateCached(show, D3DRS_ZWRITEENABLE, TRUE);
-    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_TRUE);
-    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CCW);
+    ApplyShowStates(show, kPlanetDepthSetup);
     device->SetFVF(kQuadVertexFormat);
-    ModulateTextureWithDiffuse(show);
-    SetTextureStageStateCached(show, 1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(show, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(show, 1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    device->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    device->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    ForgetStageZeroColour(show);
+    ApplyShowStates(show, kPlanetStageSetup);
 
     if (camera != nullptr) {
         camera->eye = view.eye;
@@ -104,24 +169,14 @@ void DrawPlanetPass(Show& show, const FrameCamera& view) {
     }
     viewFrame = MakeViewFrame(view.eye, view.lookAt);
     SetView(view.eye, view.lookAt, view.up);
-    // Straight to the device: the planet changes blending behind the cache's back.
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ApplyShowStates(show, kPlanetBlendSetup);
     if (show.planet != nullptr)
         show.planet->Render(view.distance);
 }
 
-// The sun's glow and the lens flare, camera-facing quads under the planet's view: no second
-// texture, no culling, depth test on, blending left to the flare (it sets its own additive
-// blend). States go straight to the device, as the flare sets them there too.
+// The sun's glow and the lens flare, camera-facing quads under the planet's view.
 void DrawSunPass(Show& show, const FrameCamera& view) {
-    device->SetTexture(1, nullptr);
-    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ApplyShowStates(show, kSunSetup);
     SetView(view.eye, view.lookAt, view.up);
     if (show.sunFlare != nullptr) {
         SunFlareParams params;
@@ -133,29 +188,18 @@ void DrawSunPass(Show& show, const FrameCamera& view) {
     }
 }
 
-// The screen-space set-up (identity view, blending by source alpha, no depth, linear filtering
-// on stage 0), then, while the fade-in lasts, a black quad over everything, lighter each frame.
-// False when the quad buffer would not lock.
+// The screen-space set-up (identity view, the world from the stack), then, while the fade-in
+// lasts, a black quad over everything, lighter each frame. False when the quad buffer would not
+// lock.
 bool DrawFadePass(Show& show) {
-    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, TRUE);
-    SetSamplerStateCached(show, 0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    SetSamplerStateCached(show, 0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     SetWorldFromStack();
     SetScreenView();
-    device->SetTexture(1, nullptr);
-    SetTextureStageStateCached(show, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetSamplerStateCached(show, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    SetSamplerStateCached(show, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_FALSE);
+    ApplyShowStates(show, kScreenSpaceSetup);
     device->SetFVF(kQuadVertexFormat);
-    SetRenderStateCached(show, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    SetRenderStateCached(show, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     if (show.fadeLevel <= 0.0f)
         return true;
 
-    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetTexture(0, nullptr);
+    ApplyShowStates(show, kFadeStates);
     void* locked = nullptr;
     if (FAILED(quadBuffer->Lock(0, kQuadBufferBytes, &locked, 0)))
         return false;
@@ -171,10 +215,8 @@ bool DrawFadePass(Show& show) {
     return true;
 }
 
-// Culling and depth back to the scene's defaults for the next frame, then present.
 void FinishFrame(Show& show, bool present) {
-    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_TRUE);
+    ApplyShowStates(show, kFrameEnd);
     device->EndScene();
     if (present)
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -207,6 +249,23 @@ FrameOutcome RenderShowFrame(Show& show, double f) {
     BeginFrame();
     const FrameCamera view = AdvanceShow(show, f);
     return DrawPasses(show, view, true);
+}
+
+void DrawShowPass(Show& show, ShowPass pass, const FrameCamera& view) {
+    switch (pass) {
+        case ShowPass::Sky:
+            DrawSkyPass(show, view);
+            break;
+        case ShowPass::Planet:
+            DrawPlanetPass(show, view);
+            break;
+        case ShowPass::Sun:
+            DrawSunPass(show, view);
+            break;
+        case ShowPass::Fade:
+            DrawFadePass(show);
+            break;
+    }
 }
 
 FrameOutcome DrawShowFrom(Show& show, const FrameCamera& view, bool present) {

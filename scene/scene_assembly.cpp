@@ -94,21 +94,57 @@ void FreeSceneObject(T*& object) {
     }
 }
 
-// Depth on, lighting and fog off, alpha blending by source alpha, the best filtering the card
-// offers on every stage the planet samples, stage 0 texture x diffuse: the states everything
-// after relies on.
-void SetInitialStates(Show& show) {
-    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderStateCached(show, D3DRS_LIGHTING, FALSE);
-    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_TRUE);
-    SetRenderStateCached(show, D3DRS_FOGENABLE, FALSE);
-    SetRenderStateCached(show, D3DRS_ALPHABLENDENABLE, TRUE);
-    SetRenderStateCached(show, D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    SetRenderStateCached(show, D3DRS_DITHERENABLE, TRUE);
-    SetRenderStateCached(show, D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    SetRenderStateCached(show, D3DRS_NORMALIZENORMALS, FALSE);
-    SetRenderStateCached(show, D3DRS_COLORVERTEX, TRUE);
+// Depth on, lighting and fog off, alpha blending by source alpha, stage 0 texture x diffuse: the
+// device's first states. Those no pass changes afterwards (lighting, fog, shading, dithering,
+// normals, vertex colour) are set only here.
+constexpr StateSetting kInitialStates[] = {
+    RenderState(D3DRS_CULLMODE, D3DCULL_CW),    RenderState(D3DRS_LIGHTING, FALSE),
+    RenderState(D3DRS_ZENABLE, D3DZB_TRUE),     RenderState(D3DRS_FOGENABLE, FALSE),
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),  RenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD),
+    RenderState(D3DRS_DITHERENABLE, TRUE),      RenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL),
+    RenderState(D3DRS_NORMALIZENORMALS, FALSE), RenderState(D3DRS_COLORVERTEX, TRUE),
+};
+constexpr StateSetting kInitialBlendAndStages[] = {
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+    StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+    StageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+};
 
+// Everything the loading screen's quads are drawn with: flat in view space, both faces, no
+// depth, blended by source alpha; the pictures clamped and filtered linearly at full size, stage
+// 0 texture x diffuse for colour and alpha, nothing on stage 1, fixed function.
+constexpr StateSetting kLoadingScreenStates[] = {
+    RenderState(D3DRS_CULLMODE, D3DCULL_NONE),
+    RenderState(D3DRS_ZENABLE, D3DZB_FALSE),
+    RenderState(D3DRS_ZWRITEENABLE, FALSE),
+    SamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
+    SamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
+    StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+    StageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
+    StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+    StageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
+    RenderState(D3DRS_ALPHABLENDENABLE, TRUE),
+    RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+    RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+    SamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
+    SamplerState(0, D3DSAMP_MIPMAPLODBIAS, 0),
+    NoTexture(1),
+    NoShaders(),
+};
+constexpr StateSetting kAfterLoadingScreen[] = {RenderState(D3DRS_CULLMODE, D3DCULL_CW)};
+
+// The initial states, with the best filtering the card offers on every stage the planet samples.
+void SetInitialStates(Show& show) {
+    ApplyShowStates(show, kInitialStates);
     D3DCAPS9 caps = {};
     device->GetDeviceCaps(&caps);
     const TextureFilters filters = ChooseTextureFilters(caps.TextureFilterCaps, caps.MaxAnisotropy);
@@ -118,14 +154,7 @@ void SetInitialStates(Show& show) {
         SetSamplerStateCached(show, stage, D3DSAMP_MIPFILTER, filters.mip);
         SetSamplerStateCached(show, stage, D3DSAMP_MAXANISOTROPY, filters.maxAnisotropy);
     }
-    SetRenderStateCached(show, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    SetRenderStateCached(show, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    SetTextureStageStateCached(show, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(show, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(show, 1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(show, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ApplyShowStates(show, kInitialBlendAndStages);
 }
 
 // The splash picture and the bar strip at their own sizes with full chains, in video memory.
@@ -151,12 +180,14 @@ bool LoadSceneObjects(Show& show, HINSTANCE instance) {
     show.sky = new (std::nothrow) CSky(instance);
     if (show.sky == nullptr)
         return false;
+    show.sky->states = &show.stateCache;
     show.sky->Load(sceneDetail);
     DrawLoadingProgress(show, 5);
 
     show.planet = new (std::nothrow) CPlanet(instance);
     if (show.planet == nullptr)
         return false;
+    show.planet->states = &show.stateCache;
     for (int step = 5; step >= 1; --step) {
         show.planet->Load(sceneDetail, step);
         DrawLoadingProgress(show, step - 1);
@@ -165,25 +196,18 @@ bool LoadSceneObjects(Show& show, HINSTANCE instance) {
     show.sunFlare = new (std::nothrow) CSunFlare(instance);
     if (show.sunFlare == nullptr)
         return false;
+    show.sunFlare->states = &show.stateCache;
     show.sunFlare->Init();
     return true;
 }
 
-// Flat quads in view space under the scene projection: no culling, no depth, clamped
-// addressing, stage 0 texture x diffuse for colour and alpha.
+// Flat quads in view space under the scene projection.
 void SetLoadingScreenStates(Show& show) {
     SetWorldIdentity();
     SetScreenView();
-    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_NONE);
-    SetRenderStateCached(show, D3DRS_ZENABLE, D3DZB_FALSE);
-    SetRenderStateCached(show, D3DRS_ZWRITEENABLE, FALSE);
-    SetSamplerStateCached(show, 0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    SetSamplerStateCached(show, 0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     device->SetFVF(kQuadVertexFormat);
-    ModulateTextureWithDiffuse(show);
-    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(show, 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    ForgetStageZeroColour(show);
+    ApplyShowStates(show, kLoadingScreenStates);
 }
 
 }  // namespace
@@ -217,7 +241,7 @@ void DrawLoadingProgress(Show& show, int step) {
             return;
         }
     }
-    SetRenderStateCached(show, D3DRS_CULLMODE, D3DCULL_CW);
+    ApplyShowStates(show, kAfterLoadingScreen);
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }

@@ -1,6 +1,7 @@
 // The scene driver's state services: the render-state cache's setters, the scene and sky
 // projections, and the transforms of scene/scene_transforms.h.
 #include "core/device_objects.h"
+#include "core/pass_states.h"
 #include "core/scene_objects.h"
 #include "planet/camera.h"
 #include "scene/scene_transforms.h"
@@ -53,35 +54,28 @@ void SetPerspective(float fieldOfView, float aspect) {
     device->SetTransform(D3DTS_PROJECTION, AsDevice(projectionMatrix));
 }
 
-void ModulateTextureWithDiffuse(Show& show) {
+void ForgetStageZeroColour(Show& show) {
     for (uint32_t type : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2})
         *show.stateCache.StageEntry(0, type) = kForcedState;
-    SetTextureStageStateCached(show, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    SetTextureStageStateCached(show, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    SetTextureStageStateCached(show, 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The render-state cache
 
 void SetRenderStateCached(Show& show, uint32_t state, uint32_t value) {
-    StateCache::Set(show.stateCache.RenderEntry(state), value, [&] {
-        return device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value) == D3D_OK;
-    });
+    SetRenderStateThrough(&show.stateCache, state, value);
 }
 
 void SetSamplerStateCached(Show& show, uint32_t stage, uint32_t type, uint32_t value) {
-    StateCache::Set(show.stateCache.SamplerEntry(stage, type), value, [&] {
-        return device->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(type), value) ==
-               D3D_OK;
-    });
+    SetSamplerStateThrough(&show.stateCache, stage, type, value);
 }
 
 void SetTextureStageStateCached(Show& show, uint32_t stage, uint32_t type, uint32_t value) {
-    StateCache::Set(show.stateCache.StageEntry(stage, type), value, [&] {
-        return device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type),
-                                            value) == D3D_OK;
-    });
+    SetStageStateThrough(&show.stateCache, stage, type, value);
+}
+
+void ApplyShowStates(Show& show, PassStates pass) {
+    ApplyPassStates(&show.stateCache, pass);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // The scene driver's transforms, shared by the projections, the loading screens and the frame:
 // the world, view and projection matrices are built here and handed to the device at once. Also
-// the one stage set-up both the loading screens and the planet pass force through the state
-// cache. Needs the process-wide `device` (and `matrixStack` for SetWorldFromStack); main-loop
-// thread only.
+// the forcing of stage 0's colour entries that the loading screens and the planet pass do before
+// their tables are applied. Needs the process-wide `device` (and `matrixStack` for
+// SetWorldFromStack); main-loop thread only.
 #pragma once
 
 #include "gfx/math3d.h"
@@ -23,6 +23,8 @@ void SetScreenView();
 // Projection = a left-handed perspective of `fieldOfView` radians (vertical), near 0.01, far 300.
 void SetPerspective(float fieldOfView, float aspect);
 
-// Stage 0 colour = texture x diffuse, sent to the device even if the cache believes it has it:
-// the sky and planet set stage states behind the cache's back.
-void ModulateTextureWithDiffuse(Show& show);
+// Marks stage 0's colour operation and arguments unknown in the cache, so that the next table
+// sends them to the device whatever the cache holds. Every stage change goes through the cache
+// now, so this only costs three calls; it is kept for the order of calls drivers have always
+// seen from the loading screens and the planet pass.
+void ForgetStageZeroColour(Show& show);

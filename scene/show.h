@@ -16,9 +16,10 @@
 
 #include <cstdint>
 
+#include "core/pass_states.h"
+#include "core/state_cache.h"
 #include "scene/flight.h"
 #include "scene/frame_math.h"
-#include "scene/state_cache.h"
 #include "scene/timeline.h"
 
 class CSky;
@@ -47,6 +48,8 @@ struct Show {
 void SetRenderStateCached(Show& show, uint32_t state, uint32_t value);
 void SetSamplerStateCached(Show& show, uint32_t stage, uint32_t type, uint32_t value);
 void SetTextureStageStateCached(Show& show, uint32_t stage, uint32_t type, uint32_t value);
+// A pass's table (core/pass_states.h) through the show's cache.
+void ApplyShowStates(Show& show, PassStates pass);
 
 // The scene projection for a sceneWidth x sceneHeight target (a height of 0 counts as 1),
 // stored for the frame routine and handed to the camera as its aspect ratio; nothing without a
@@ -75,6 +78,13 @@ FrameOutcome RenderShowFrame(Show& show, double factor);
 // ended, and presented only when `present` (NotPresented otherwise, so the back buffer can be
 // read).
 FrameOutcome DrawShowFrom(Show& show, const FrameCamera& view, bool present);
+
+// The frame's passes one at a time, inside a scene the caller has begun and will end: for tests
+// that check that a pass draws the same whatever ran before it. The fade draws only while
+// fadeLevel > 0 (and lowers it); the sun pass reads the view frame the planet pass last
+// published.
+enum class ShowPass { Sky, Planet, Sun, Fade };
+void DrawShowPass(Show& show, ShowPass pass, const FrameCamera& view);
 
 // Frees what BuildShow made, in reverse dependency order, and forgets it.
 void DestroyShow(Show& show);

@@ -199,7 +199,8 @@ static int liveTextures;
 
 /* The states a draw is recorded with, as a fresh device has them. */
 static DWORD renderStates[256];
-static DWORD samplerStates[2][D3DSAMP_DMAPOFFSET + 1];
+static DWORD samplerStates[D3D9_DOUBLE_SAMPLERS][D3DSAMP_DMAPOFFSET + 1];
+static DWORD stageStates[D3D9_DOUBLE_STAGES][D3DTSS_CONSTANT + 1];
 static IDirect3DBaseTexture9* boundTextures[8];
 static IDirect3DVertexShader9* boundVertexShader;
 static IDirect3DPixelShader9* boundPixelShader;
@@ -246,7 +247,8 @@ static void ResetDeviceState(void) {
     renderStates[D3DRS_ALPHABLENDENABLE] = FALSE;
     renderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
     renderStates[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    for (int stage = 0; stage < 2; ++stage) {
+    memset(stageStates, 0, sizeof stageStates);
+    for (int stage = 0; stage < D3D9_DOUBLE_SAMPLERS; ++stage) {
         memset(samplerStates[stage], 0, sizeof samplerStates[stage]);
         samplerStates[stage][D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
         samplerStates[stage][D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
@@ -657,7 +659,7 @@ static HRESULT STDMETHODCALLTYPE DeviceSetSamplerState(IDirect3DDevice9* self, D
                                                        D3DSAMPLERSTATETYPE type, DWORD value) {
     (void)self;
     Trace("sampler state %lu %d %lu", (unsigned long)sampler, (int)type, (unsigned long)value);
-    if (sampler < 2 && (unsigned)type <= D3DSAMP_DMAPOFFSET)
+    if (sampler < D3D9_DOUBLE_SAMPLERS && (unsigned)type <= D3DSAMP_DMAPOFFSET)
         samplerStates[sampler][type] = value;
     ++counts.samplerStates;
     return D3D_OK;
@@ -668,6 +670,8 @@ static HRESULT STDMETHODCALLTYPE DeviceSetTextureStageState(IDirect3DDevice9* se
                                                             DWORD value) {
     (void)self;
     Trace("stage state %lu %d %lu", (unsigned long)stage, (int)type, (unsigned long)value);
+    if (stage < D3D9_DOUBLE_STAGES && (unsigned)type <= D3DTSS_CONSTANT)
+        stageStates[stage][type] = value;
     ++counts.stageStates;
     return D3D_OK;
 }
@@ -797,6 +801,10 @@ static void RecordDraw(BOOL indexed, D3DPRIMITIVETYPE type, UINT primitives) {
         draw.magFilter[stage] = samplerStates[stage][D3DSAMP_MAGFILTER];
         draw.minFilter[stage] = samplerStates[stage][D3DSAMP_MINFILTER];
     }
+    memcpy(draw.state.render, renderStates, sizeof renderStates);
+    memcpy(draw.state.sampler, samplerStates, sizeof samplerStates);
+    memcpy(draw.state.stage, stageStates, sizeof stageStates);
+    memcpy(draw.state.texture, boundTextures, sizeof draw.state.texture);
     draw.vertexShader = boundVertexShader;
     draw.pixelShader = boundPixelShader;
     draw.fvf = boundFvf;

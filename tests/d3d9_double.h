@@ -65,6 +65,18 @@ typedef struct D3d9DoubleCounts {
     int presentsAtFirstDraw;  // Present calls made before the first draw
 } D3d9DoubleCounts;
 
+// Every state the double keeps, as a draw saw it: all render states, samplers 0-3, texture
+// stages 0-1 and the textures of stages 0-3 (a fresh device has zeros except where
+// ResetDeviceState says otherwise).
+#define D3D9_DOUBLE_SAMPLERS 4
+#define D3D9_DOUBLE_STAGES 2
+typedef struct D3d9DoubleState {
+    DWORD render[256];
+    DWORD sampler[D3D9_DOUBLE_SAMPLERS][D3DSAMP_DMAPOFFSET + 1];
+    DWORD stage[D3D9_DOUBLE_STAGES][D3DTSS_CONSTANT + 1];
+    IDirect3DBaseTexture9* texture[D3D9_DOUBLE_SAMPLERS];
+} D3d9DoubleState;
+
 // One draw and the device's states when it was made.
 typedef struct D3d9DoubleDraw {
     BOOL indexed;  // DrawIndexedPrimitive rather than DrawPrimitive
@@ -82,6 +94,7 @@ typedef struct D3d9DoubleDraw {
     // vertex 1's x (0 when no buffer is bound).
     DWORD colour;
     float vertex1X;
+    D3d9DoubleState state;
 } D3d9DoubleDraw;
 
 #define D3D9_DOUBLE_MAX_DRAWS 512

@@ -1,4 +1,4 @@
-#include "scene/state_cache.h"
+#include "core/state_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The render-state cache: the last value of every render, sampler and texture-stage state that
 // was set through it and accepted by the device, so that a change the device already has never
-// reaches it again. It only sees changes made through it; code that sets a state straight on the
-// device marks the entry unknown (or leaves it, where the frame routine knows better).
+// reaches it again. Every state change of the show goes through it (core/pass_states.h), so it
+// holds what the device holds; the frame routine still forces a few entries before it sets them.
 //
 // Tables: 255 render states (index = state number), 8 x 255 sampler states and 8 x 255
 // texture-stage states (index = stage x 255 + type). An entry holding a value no state ever takes
