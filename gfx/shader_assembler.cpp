@@ -263,6 +263,30 @@ const Profile* FindProfile(std::string_view name) {
     return nullptr;
 }
 
+// ---- Lines ---------------------------------------------------------------------------------
+
+// Cuts the comment off a line: `//` or `;` to its end. Done before anything else reads the line,
+// so bytes of any kind may appear in comments.
+std::string_view CutComment(std::string_view raw) {
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == ';' || (raw[i] == '/' && i + 1 < raw.size() && raw[i + 1] == '/'))
+            return raw.substr(0, i);
+    }
+    return raw;
+}
+
+// Mnemonic suffixes: dcl carries its usage, everything else result modifiers. Gives the bare
+// mnemonic, and the suffixes in order ("texld_sat_pp": "texld", then "sat" and "pp").
+std::string SplitSuffixes(const std::string& mnemonic, std::vector<std::string>& suffixes) {
+    for (size_t pos = mnemonic.find('_'); pos != std::string::npos;) {
+        size_t next = mnemonic.find('_', pos + 1);
+        suffixes.push_back(
+            mnemonic.substr(pos + 1, next == std::string::npos ? next : next - pos - 1));
+        pos = next;
+    }
+    return mnemonic.substr(0, mnemonic.find('_'));
+}
+
 // ---- Operands ------------------------------------------------------------------------------
 
 struct Operand {
@@ -323,7 +347,17 @@ class Assembler {
 
   private:
     void Line(std::string_view raw, int line);
+    bool PlainText(std::string_view text, int line);
+    bool SplitOperands(std::string_view text, std::string_view rest, int line,
+                       std::vector<std::string_view>& args);
     bool VersionLine(const std::string& mnemonic, int line);
+    void Directive(const std::string& base, const std::string& mnemonic,
+                   const std::vector<std::string>& suffixes,
+                   const std::vector<std::string_view>& args, int line);
+    void InstructionLine(const std::string& base, const std::vector<std::string>& suffixes,
+                         const std::vector<std::string_view>& args, int line);
+    bool ResultModifiers(const Instruction& ins, const std::vector<std::string>& suffixes, int line,
+                         uint32_t& modifiers);
     bool ParseOperand(std::string_view text, int line, Operand& out);
     const RegisterKind* FindKind(const Profile& profile, const std::string& letters) const;
     bool Destination(const Operand& op, int line, uint32_t modifiers, uint8_t access,
@@ -345,26 +379,12 @@ class Assembler {
     bool seen_instruction_ = false;
 };
 
+// One line of text: empty, a version line, a directive (def, dcl) or an instruction.
 void Assembler::Line(std::string_view raw, int line) {
-    // Cut the comment first, so bytes of any kind may appear in comments.
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == ';' || (raw[i] == '/' && i + 1 < raw.size() && raw[i + 1] == '/')) {
-            raw = raw.substr(0, i);
-            break;
-        }
-    }
-    for (char c : raw) {
-        auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && !IsSpace(c)) || byte >= 0x7F) {
-            static const char kHex[] = "0123456789ABCDEF";
-            std::string hex = "0x";
-            hex += kHex[byte >> 4];
-            hex += kHex[byte & 15];
-            Error(line, "unexpected byte " + hex + " outside a comment");
-            return;
-        }
-    }
-    std::string_view text = Trim(raw);
+    std::string_view text = CutComment(raw);
+    if (!PlainText(text, line))
+        return;
+    text = Trim(text);
     if (text.empty())
         return;
 
@@ -372,42 +392,66 @@ void Assembler::Line(std::string_view raw, int line) {
     while (split < text.size() && !IsSpace(text[split]))
         ++split;
     std::string mnemonic = LowerCopy(text.substr(0, split));
-    std::string_view rest = Trim(text.substr(split));
-
     std::vector<std::string_view> args;
-    if (!rest.empty()) {
-        size_t start = 0;
-        for (size_t i = 0; i <= rest.size(); ++i) {
-            if (i == rest.size() || rest[i] == ',') {
-                args.push_back(Trim(rest.substr(start, i - start)));
-                start = i + 1;
-            }
-        }
-        for (std::string_view a : args) {
-            if (a.empty()) {
-                Error(line, "empty operand in " + Quote(text));
-                return;
-            }
-        }
-    }
+    if (!SplitOperands(text, Trim(text.substr(split)), line, args))
+        return;
 
     if (VersionLine(mnemonic, line)) {
         if (!args.empty())
             Error(line, "the version line takes no operands");
         return;
     }
-
-    // Mnemonic suffixes: dcl carries its usage, everything else result modifiers.
-    std::string base = mnemonic.substr(0, mnemonic.find('_'));
     std::vector<std::string> suffixes;
-    for (size_t pos = mnemonic.find('_'); pos != std::string::npos;) {
-        size_t next = mnemonic.find('_', pos + 1);
-        suffixes.push_back(
-            mnemonic.substr(pos + 1, next == std::string::npos ? next : next - pos - 1));
-        pos = next;
-    }
+    std::string base = SplitSuffixes(mnemonic, suffixes);
     seen_instruction_ = true;
+    if (base == "def" || base == "dcl")
+        Directive(base, mnemonic, suffixes, args, line);
+    else
+        InstructionLine(base, suffixes, args, line);
+}
 
+// Code is printable ASCII (comments, cut off before, may hold anything). Another byte is named
+// by its value, since it may not print.
+bool Assembler::PlainText(std::string_view text, int line) {
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && !IsSpace(c)) || byte >= 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            std::string hex = "0x";
+            hex += kHex[byte >> 4];
+            hex += kHex[byte & 15];
+            Error(line, "unexpected byte " + hex + " outside a comment");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The comma-separated operands after the mnemonic, trimmed; an empty one fails the whole line.
+bool Assembler::SplitOperands(std::string_view text, std::string_view rest, int line,
+                              std::vector<std::string_view>& args) {
+    if (rest.empty())
+        return true;
+    size_t start = 0;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || rest[i] == ',') {
+            args.push_back(Trim(rest.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    for (std::string_view a : args) {
+        if (a.empty()) {
+            Error(line, "empty operand in " + Quote(text));
+            return false;
+        }
+    }
+    return true;
+}
+
+// def and dcl: no result modifiers; dcl's one suffix is its usage (dcl_position, dcl_2d).
+void Assembler::Directive(const std::string& base, const std::string& mnemonic,
+                          const std::vector<std::string>& suffixes,
+                          const std::vector<std::string_view>& args, int line) {
     if (base == "def") {
         if (!suffixes.empty()) {
             Error(line, "'def' takes no modifiers");
@@ -416,15 +460,16 @@ void Assembler::Line(std::string_view raw, int line) {
         Define(args, line);
         return;
     }
-    if (base == "dcl") {
-        if (suffixes.size() > 1) {
-            Error(line, "bad declaration " + Quote(mnemonic));
-            return;
-        }
-        Declare(suffixes.empty() ? std::string() : suffixes[0], args, line);
+    if (suffixes.size() > 1) {
+        Error(line, "bad declaration " + Quote(mnemonic));
         return;
     }
+    Declare(suffixes.empty() ? std::string() : suffixes[0], args, line);
+}
 
+// An instruction of the table: known, available in this profile, its suffixes result modifiers.
+void Assembler::InstructionLine(const std::string& base, const std::vector<std::string>& suffixes,
+                                const std::vector<std::string_view>& args, int line) {
     const Instruction* ins = nullptr;
     for (const Instruction& candidate : kInstructions) {
         if (base == candidate.name)
@@ -439,23 +484,31 @@ void Assembler::Line(std::string_view raw, int line) {
         return;
     }
     uint32_t modifiers = 0;
+    if (!ResultModifiers(*ins, suffixes, line, modifiers))
+        return;
+    Operation(*ins, modifiers, args, line);
+}
+
+// _sat and _pp, which only ps_2_0 has, and only on instructions that write a result.
+bool Assembler::ResultModifiers(const Instruction& ins, const std::vector<std::string>& suffixes,
+                                int line, uint32_t& modifiers) {
     for (const std::string& s : suffixes) {
         uint32_t bit = s == "sat" ? kSaturate : s == "pp" ? kPartialPrecision : 0;
         if (bit == 0) {
             Error(line, "unknown modifier " + Quote("_" + s));
-            return;
+            return false;
         }
         if (!profile_.pixel) {
             Error(line, "modifier " + Quote("_" + s) + " is not available in " + profile_.name);
-            return;
+            return false;
         }
-        if (!ins->has_destination) {
-            Error(line, Quote(base) + " takes no modifiers");
-            return;
+        if (!ins.has_destination) {
+            Error(line, Quote(ins.name) + " takes no modifiers");
+            return false;
         }
         modifiers |= bit;
     }
-    Operation(*ins, modifiers, args, line);
+    return true;
 }
 
 // A version line names a shader model; it must come first and agree with the profile.
