@@ -359,6 +359,11 @@ class Assembler {
     bool ResultModifiers(const Instruction& ins, const std::vector<std::string>& suffixes, int line,
                          uint32_t& modifiers);
     bool ParseOperand(std::string_view text, int line, Operand& out);
+    bool ReadRegister(std::string_view& s, int line, Operand& out);
+    const RegisterKind* KindNamed(const std::string& name, const std::string& operand, int line);
+    bool ReadIndex(std::string_view& s, int line, const RegisterKind& kind, uint32_t& number,
+                   Operand& out);
+    bool ReadComponents(std::string_view s, int line, Operand& out);
     const RegisterKind* FindKind(const Profile& profile, const std::string& letters) const;
     bool Destination(const Operand& op, int line, uint32_t modifiers, uint8_t access,
                      uint32_t& token);
@@ -541,7 +546,8 @@ const RegisterKind* Assembler::FindKind(const Profile& profile, const std::strin
 }
 
 // Grammar: ['-'] name [number] ['[' index ']'] ['.' components]
-// where index is "a0.x", "a0.x + n", "n + a0.x" or "n" (vs_1_1 constants only).
+// where index is "a0.x", "a0.x + n", "n + a0.x" or "n" (vs_1_1 constants only). Read without its
+// spaces and in lower case; each step takes its part off the front.
 bool Assembler::ParseOperand(std::string_view original, int line, Operand& out) {
     out = Operand();
     out.text = std::string(original);
@@ -552,10 +558,16 @@ bool Assembler::ParseOperand(std::string_view original, int line, Operand& out) 
     }
     std::string_view s = compact;
 
+    // Negation, the one source modifier both profiles have, comes before the name.
     if (!s.empty() && s.front() == '-') {
         out.negate = true;
         s.remove_prefix(1);
     }
+    return ReadRegister(s, line, out) && ReadComponents(s, line, out);
+}
+
+// The register: name, number and bracketed index. Sets the operand's kind, number and relative.
+bool Assembler::ReadRegister(std::string_view& s, int line, Operand& out) {
     size_t letters = 0;
     while (letters < s.size() && IsLetter(s[letters]))
         ++letters;
@@ -564,75 +576,102 @@ bool Assembler::ParseOperand(std::string_view original, int line, Operand& out) 
     bool has_number = !s.empty() && IsDigit(s.front());
     uint32_t number = ReadNumber(s);
 
-    const RegisterKind* kind = FindKind(profile_, name);
-    if (!kind) {
-        const Profile& other = profile_.pixel ? kVertex11 : kPixel20;
-        if (!name.empty() && FindKind(other, name)) {
-            Error(line, "register " + Quote(original) + " is not available in " + profile_.name);
-        } else {
-            Error(line, "bad register " + Quote(original));
-        }
+    const RegisterKind* kind = KindNamed(name, out.text, line);
+    if (!kind)
         return false;
-    }
     bool bracket = !s.empty() && s.front() == '[';
     if (kind->numbered && !has_number && !bracket) {
-        Error(line, "register " + Quote(original) + " needs a number");
+        Error(line, "register " + Quote(out.text) + " needs a number");
         return false;
     }
     if (!kind->numbered && has_number) {
-        Error(line, "bad register " + Quote(original));
+        Error(line, "bad register " + Quote(out.text));
         return false;
     }
-
-    if (bracket) {
-        size_t close = s.find(']');
-        if (close == std::string_view::npos) {
-            Error(line, "missing ']' in " + Quote(original));
-            return false;
-        }
-        std::string_view index = s.substr(1, close - 1);
-        s.remove_prefix(close + 1);
-        bool address = false;
-        bool bad = index.empty();
-        while (!index.empty() && !bad) {
-            if (index.substr(0, 2) == "a0") {
-                index.remove_prefix(2);
-                if (index.substr(0, 2) == ".x")
-                    index.remove_prefix(2);
-                bad = address;
-                address = true;
-            } else if (IsDigit(index.front())) {
-                number += ReadNumber(index);  // each part is capped, so no overflow
-            } else {
-                bad = true;
-            }
-            if (!index.empty() && !bad) {
-                bad = index.front() != '+' || index.size() == 1;
-                index.remove_prefix(1);
-            }
-        }
-        if (bad) {
-            Error(line, "bad register index in " + Quote(original));
-            return false;
-        }
-        if (address && (profile_.pixel || kind->type != kConst)) {
-            Error(line, "relative addressing is only available for vs_1_1 constants, in " +
-                            Quote(original));
-            return false;
-        }
-        out.relative = address;
-    }
+    if (bracket && !ReadIndex(s, line, *kind, number, out))
+        return false;
 
     uint32_t index = kind->numbered ? number : kind->fixed_number;
     if (kind->numbered && number >= kind->count) {
-        Error(line, "register index out of range in " + Quote(original) + " (" + profile_.name +
+        Error(line, "register index out of range in " + Quote(out.text) + " (" + profile_.name +
                         " has " + kind->display + "0 to " + kind->display +
                         std::to_string(kind->count - 1) + ")");
         return false;
     }
     out.kind = kind;
     out.number = index;
+    return true;
+}
 
+// The kind of register a name gives in this profile. A name only the other profile has is
+// reported as unavailable here rather than unknown, which tells the writer what went wrong.
+const RegisterKind* Assembler::KindNamed(const std::string& name, const std::string& operand,
+                                         int line) {
+    const RegisterKind* kind = FindKind(profile_, name);
+    if (kind)
+        return kind;
+    const Profile& other = profile_.pixel ? kVertex11 : kPixel20;
+    if (!name.empty() && FindKind(other, name)) {
+        Error(line, "register " + Quote(operand) + " is not available in " + profile_.name);
+    } else {
+        Error(line, "bad register " + Quote(operand));
+    }
+    return nullptr;
+}
+
+// The text between the brackets of an index: numbers and at most one a0 (or a0.x), joined by '+'.
+// The numbers add to `number`; false when the text has any other form.
+bool IndexParts(std::string_view index, uint32_t& number, bool& address) {
+    bool bad = index.empty();
+    while (!index.empty() && !bad) {
+        if (index.substr(0, 2) == "a0") {
+            index.remove_prefix(2);
+            if (index.substr(0, 2) == ".x")
+                index.remove_prefix(2);
+            bad = address;
+            address = true;
+        } else if (IsDigit(index.front())) {
+            number += ReadNumber(index);  // each part is capped, so no overflow
+        } else {
+            bad = true;
+        }
+        if (!index.empty() && !bad) {
+            bad = index.front() != '+' || index.size() == 1;
+            index.remove_prefix(1);
+        }
+    }
+    return !bad;
+}
+
+// The bracketed index after a register, taken off `s`, its numbers added to `number`. Indexing
+// through a0 makes the operand relative, which only vs_1_1 constants can be.
+bool Assembler::ReadIndex(std::string_view& s, int line, const RegisterKind& kind, uint32_t& number,
+                          Operand& out) {
+    size_t close = s.find(']');
+    if (close == std::string_view::npos) {
+        Error(line, "missing ']' in " + Quote(out.text));
+        return false;
+    }
+    std::string_view index = s.substr(1, close - 1);
+    s.remove_prefix(close + 1);
+    bool address = false;
+    if (!IndexParts(index, number, address)) {
+        Error(line, "bad register index in " + Quote(out.text));
+        return false;
+    }
+    if (address && (profile_.pixel || kind.type != kConst)) {
+        Error(line,
+              "relative addressing is only available for vs_1_1 constants, in " + Quote(out.text));
+        return false;
+    }
+    out.relative = address;
+    return true;
+}
+
+// What may follow the register: a '.' and the letters of a write mask or a swizzle (which one
+// depends on the operand's place; Mask and Swizzle read them), and nothing else. A modifier
+// suffix such as _abs or _bx2 belongs to other shader models.
+bool Assembler::ReadComponents(std::string_view s, int line, Operand& out) {
     if (!s.empty() && s.front() == '_') {
         Error(line, "source modifier " + Quote(s.substr(0, s.find('.'))) + " is not available in " +
                         profile_.name);
@@ -643,12 +682,12 @@ bool Assembler::ParseOperand(std::string_view original, int line, Operand& out) 
         out.components = std::string(s);
         s = {};
         if (out.components.empty()) {
-            Error(line, "missing components after '.' in " + Quote(original));
+            Error(line, "missing components after '.' in " + Quote(out.text));
             return false;
         }
     }
     if (!s.empty()) {
-        Error(line, "unexpected text in operand " + Quote(original));
+        Error(line, "unexpected text in operand " + Quote(out.text));
         return false;
     }
     return true;
