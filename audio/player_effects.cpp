@@ -151,64 +151,99 @@ void PlayerState::ExtendedTick0(int index, uint8_t param) {
     }
 }
 
+// The row's first tick. Each effect belongs to one family, and the first that knows it acts.
 void PlayerState::EffectTick0(int index) {
     Channel& c = ch[index];
     const uint8_t p = c.cell.param;
+    if (RememberParameter(c, p) || SongFlowTick0(c.cell.effect, p) || SettingTick0(c, p))
+        return;
+    if (c.cell.effect == kExtended)
+        ExtendedTick0(index, p);
+    else if (c.cell.effect == kExtraFine)
+        ExtraFineTick0(c, p);
+}
+
+// Effects that act on the ticks after the first: on the first they only store their parameter,
+// for EffectTick, which plays from the memory where the tracker has one (see Channel).
+bool PlayerState::RememberParameter(Channel& c, uint8_t p) {
     switch (c.cell.effect) {
         case kPortaUp:
             Remember(c.portaUp, p);
-            break;
+            return true;
         case kPortaDown:
             Remember(c.portaDown, p);
-            break;
+            return true;
         case kTonePorta:
             Remember(c.tonePortaSpeed, p);
-            break;
+            return true;
         case kVibrato:
             RememberNibbles(c.vibrato.speed, c.vibrato.depth, p);
-            break;
+            return true;
         case kTremolo:
             RememberNibbles(c.tremolo.speed, c.tremolo.depth, p);
-            break;
+            return true;
         case kTonePortaVolSlide:
         case kVibratoVolSlide:
         case kVolumeSlide:
             Remember(c.volumeSlide, p);
-            break;
-        case kPanning:
-            c.panning = p;
-            break;
+            return true;
+        case kGlobalVolumeSlide:
+            Remember(c.globalSlide, p);
+            return true;
+        case kPanningSlide:
+            Remember(c.panningSlide, p);
+            return true;
+        case kMultiRetrig:
+            RememberNibbles(c.retrigVolume, c.retrigTicks, p);
+            return true;
+        case kTremor:
+            Remember(c.tremorParam, p);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Jumps, breaks, speed and tempo: where and how fast the song goes on after this row.
+bool PlayerState::SongFlowTick0(uint8_t effect, uint8_t p) {
+    switch (effect) {
         case kPositionJump:
             jumpOrder = p;
             jumpPending = true;
-            break;
-        case kSetVolume:
-            c.volume = std::min<int>(p, 64);
-            break;
+            return true;
         case kPatternBreak:
             // The row is decimal and the first D on the row wins (pinned by
             // FlowTest/BreakRowIsDecimal and FirstBreakOnARowWins).
             if (breakRow < 0)
                 breakRow = (p >> 4) * 10 + (p & 0xF);
             jumpPending = true;
-            break;
-        case kExtended:
-            ExtendedTick0(index, p);
-            break;
+            return true;
         case kSpeedTempo:
             SetSpeedTempo(p);
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Settings made once, on the first tick: volume, panning, global volume, key off and the
+// envelopes' position.
+bool PlayerState::SettingTick0(Channel& c, uint8_t p) {
+    switch (c.cell.effect) {
+        case kPanning:
+            c.panning = p;
+            return true;
+        case kSetVolume:
+            c.volume = std::min<int>(p, 64);
+            return true;
         case kGlobalVolume:
             if (xm)
                 globalVolume = std::min<int>(p, 64);
-            break;
-        case kGlobalVolumeSlide:
-            Remember(c.globalSlide, p);
-            break;
+            return true;
         case kKeyOff:
             if (p == 0)
                 KeyOff(c);
-            break;
+            return true;
         case kEnvelopePosition:
             // FastTracker 2 moves the panning envelope too, but only when the volume envelope
             // has its sustain flag set (pinned by
@@ -216,27 +251,20 @@ void PlayerState::EffectTick0(int index) {
             c.volumeEnvTick = p;
             if (c.instrument && c.instrument->volumeEnvelope.sustain)
                 c.panningEnvTick = p;
-            break;
-        case kPanningSlide:
-            Remember(c.panningSlide, p);
-            break;
-        case kMultiRetrig:
-            RememberNibbles(c.retrigVolume, c.retrigTicks, p);
-            break;
-        case kTremor:
-            Remember(c.tremorParam, p);
-            break;
-        case kExtraFine: {
-            const int x = p & 0xF;
-            if ((p >> 4) == 1)
-                SlidePeriod(c, -Remember(c.extraFineUp, x));
-            else if ((p >> 4) == 2)
-                SlidePeriod(c, Remember(c.extraFineDown, x));
-            break;
-        }
+            return true;
         default:
-            break;
+            return false;
     }
+}
+
+// X1y and X2y: extra fine portamento up and down, by y alone (a quarter of E1y's and E2y's step),
+// each with its own memory.
+void PlayerState::ExtraFineTick0(Channel& c, uint8_t p) {
+    const int x = p & 0xF;
+    if ((p >> 4) == 1)
+        SlidePeriod(c, -Remember(c.extraFineUp, x));
+    else if ((p >> 4) == 2)
+        SlidePeriod(c, Remember(c.extraFineDown, x));
 }
 
 void PlayerState::VolumeColumnTick0(Channel& c) {

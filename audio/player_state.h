@@ -228,6 +228,11 @@ struct PlayerState {
     void SetSpeedTempo(uint8_t param);
     void ExtendedTick0(int index, uint8_t param);
     void EffectTick0(int index);
+    // EffectTick0's families; each says whether the effect was one of its own.
+    bool RememberParameter(Channel& c, uint8_t p);
+    bool SongFlowTick0(uint8_t effect, uint8_t p);
+    bool SettingTick0(Channel& c, uint8_t p);
+    void ExtraFineTick0(Channel& c, uint8_t p);
     void VolumeColumnTick0(Channel& c);
     void VolumeColumnTick(Channel& c);
     // Effects that act on the ticks after the first (and on every tick of a delayed row).
