@@ -58,19 +58,19 @@ size_t Nearest(const Rgb& color, const std::vector<std::array<float, 3>>& palett
     return best;
 }
 
-}  // namespace
-
-gfx::PalettedPicture QuantizeToPalette(const gfx::ImageLevel& rgba) {
-    gfx::PalettedPicture picture;
-    picture.width = rgba.width;
-    picture.height = rgba.height;
+// The colour of every pixel; alpha is dropped.
+std::vector<Rgb> PixelColours(const gfx::ImageLevel& rgba) {
     size_t count = size_t{rgba.width} * rgba.height;
     std::vector<Rgb> pixels(count);
     for (size_t k = 0; k < count; ++k) {
         pixels[k] = {rgba.bytes[k * 4], rgba.bytes[k * 4 + 1], rgba.bytes[k * 4 + 2]};
     }
-    picture.indices.resize(count);
+    return pixels;
+}
 
+// A picture of 256 colours or fewer keeps them exactly, in colour order. False when it has more,
+// found as soon as the 257th turns up.
+bool KeepExactColours(const std::vector<Rgb>& pixels, gfx::PalettedPicture& picture) {
     std::map<Rgb, uint8_t> exact;
     for (const Rgb& p : pixels) {
         if (exact.size() > 256) {
@@ -78,20 +78,23 @@ gfx::PalettedPicture QuantizeToPalette(const gfx::ImageLevel& rgba) {
         }
         exact.emplace(p, 0);
     }
-    if (exact.size() <= 256) {
-        uint8_t index = 0;
-        for (auto& entry : exact) {
-            entry.second = index++;
-            picture.palette.push_back(entry.first);
-        }
-        for (size_t k = 0; k < count; ++k) {
-            picture.indices[k] = exact[pixels[k]];
-        }
-        return picture;
+    if (exact.size() > 256) {
+        return false;
     }
+    uint8_t index = 0;
+    for (auto& entry : exact) {
+        entry.second = index++;
+        picture.palette.push_back(entry.first);
+    }
+    for (size_t k = 0; k < pixels.size(); ++k) {
+        picture.indices[k] = exact[pixels[k]];
+    }
+    return true;
+}
 
-    // Median cut over a sorted copy.
-    std::vector<Rgb> sorted = pixels;
+// Median cut, as palette.h describes it, stopping early when no box can be split. The boxes are
+// ranges of `sorted`, which is sorted here and reordered within each box as it is split.
+std::vector<Box> MedianCut(std::vector<Rgb>& sorted) {
     std::sort(sorted.begin(), sorted.end());
     std::vector<Box> boxes = {Measure(sorted, 0, sorted.size())};
     while (boxes.size() < 256) {
@@ -121,6 +124,12 @@ gfx::PalettedPicture QuantizeToPalette(const gfx::ImageLevel& rgba) {
         boxes[pick] = Measure(sorted, box.first, middle);
         boxes.push_back(Measure(sorted, middle, box.end));
     }
+    return boxes;
+}
+
+// The mean colour of each box: the palette before refinement.
+std::vector<std::array<float, 3>> BoxMeans(const std::vector<Rgb>& sorted,
+                                           const std::vector<Box>& boxes) {
     std::vector<std::array<float, 3>> palette;
     for (const Box& box : boxes) {
         double sum[3] = {0, 0, 0};
@@ -132,12 +141,12 @@ gfx::PalettedPicture QuantizeToPalette(const gfx::ImageLevel& rgba) {
         double n = double(box.end - box.first);
         palette.push_back({float(sum[0] / n), float(sum[1] / n), float(sum[2] / n)});
     }
+    return palette;
+}
 
-    // k-means refinement on the distinct colours, weighted by how often they occur.
-    std::map<Rgb, uint32_t> histogram;
-    for (const Rgb& p : pixels) {
-        ++histogram[p];
-    }
+// k-means refinement on the distinct colours, weighted by how often they occur: each palette
+// colour moves to the mean of the colours nearest to it. An entry nothing is nearest to stays.
+void Refine(std::vector<std::array<float, 3>>& palette, const std::map<Rgb, uint32_t>& histogram) {
     for (int round = 0; round < 4; ++round) {
         std::vector<std::array<double, 4>> sums(palette.size(), {0, 0, 0, 0});
         for (const auto& entry : histogram) {
@@ -155,6 +164,14 @@ gfx::PalettedPicture QuantizeToPalette(const gfx::ImageLevel& rgba) {
             }
         }
     }
+}
+
+// Rounds the palette to bytes, then gives every pixel the entry nearest to its colour. Nearness
+// is measured to the rounded entries, the colours the file will show; each distinct colour is
+// looked up once.
+void MapToPalette(const std::vector<std::array<float, 3>>& palette,
+                  const std::map<Rgb, uint32_t>& histogram, const std::vector<Rgb>& pixels,
+                  gfx::PalettedPicture& picture) {
     for (const auto& entry : palette) {
         picture.palette.push_back({static_cast<uint8_t>(std::lround(entry[0])),
                                    static_cast<uint8_t>(std::lround(entry[1])),
@@ -168,9 +185,34 @@ gfx::PalettedPicture QuantizeToPalette(const gfx::ImageLevel& rgba) {
     for (const auto& entry : histogram) {
         lookup[entry.first] = static_cast<uint8_t>(Nearest(entry.first, rounded));
     }
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = 0; k < pixels.size(); ++k) {
         picture.indices[k] = lookup[pixels[k]];
     }
+}
+
+}  // namespace
+
+gfx::PalettedPicture QuantizeToPalette(const gfx::ImageLevel& rgba) {
+    gfx::PalettedPicture picture;
+    picture.width = rgba.width;
+    picture.height = rgba.height;
+    const std::vector<Rgb> pixels = PixelColours(rgba);
+    picture.indices.resize(pixels.size());
+    if (KeepExactColours(pixels, picture)) {
+        return picture;
+    }
+
+    std::vector<Rgb> sorted = pixels;
+    const std::vector<Box> boxes = MedianCut(sorted);
+    std::vector<std::array<float, 3>> palette = BoxMeans(sorted, boxes);
+    // The distinct colours and how often each occurs: refinement weighs by it, and the mapping
+    // looks each colour up once.
+    std::map<Rgb, uint32_t> histogram;
+    for (const Rgb& p : pixels) {
+        ++histogram[p];
+    }
+    Refine(palette, histogram);
+    MapToPalette(palette, histogram, pixels, picture);
     return picture;
 }
 
