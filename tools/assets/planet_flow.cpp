@@ -105,6 +105,21 @@ std::vector<Band> MakeBands() {
     return bands;
 }
 
+// The draws that place features: a number in [lo, hi); a size spread evenly on a log scale, so
+// many small storms and few large ones; a latitude near the middle of a band, `margin` degrees
+// clear of its edges.
+float Range(SeededRandom& random, double lo, double hi) {
+    return static_cast<float>(random.Range(lo, hi));
+}
+float LogRange(SeededRandom& random, double lo, double hi) {
+    return static_cast<float>(lo * std::pow(hi / lo, random.Unit()));
+}
+float BandCentre(SeededRandom& random, const Band& band, float margin) {
+    const float mid = 0.5f * (band.south + band.north);
+    const float half = std::max(0.0f, 0.5f * (band.north - band.south) - margin);
+    return mid + Range(random, -0.35 * half, 0.35 * half);
+}
+
 float GammaEncode(float linear) {
     const float c = std::clamp(linear, 0.0f, 1.0f);
     return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
@@ -150,6 +165,19 @@ Vec3f DirectionOf(float latitudeDeg, float longitudeDeg) {
 
 PlanetFlow::PlanetFlow(uint32_t velocityFace)
     : bands_(MakeBands()), stir_(0x5717u), mottle_(0x307713u) {
+    PlaceJets();
+    PlaceStripes();
+    PlaceFeatures();
+    // Last: the keyframes hold FieldVelocity, which reads the jets and the features.
+    keyframes_.Fill(velocityFace, [&](Vec3f p) {
+        Keyframes keys;
+        for (int k = 0; k < kKeyframes; ++k)
+            keys.v[k] = FieldVelocity(p, static_cast<float>(k) / (kKeyframes - 1));
+        return keys;
+    });
+}
+
+void PlanetFlow::PlaceJets() {
     // The jets sit on the edges between belts and zones. Belts turn cyclonically, so the jet on a
     // belt's equatorward edge runs east and the one on its poleward edge west; they weaken
     // towards the poles, and the one on the north temperate belt's southern edge is the fastest.
@@ -165,6 +193,9 @@ PlanetFlow::PlanetFlow(uint32_t velocityFace)
             strength *= 1.5f;
         jets_.push_back({edge, equatorward ? strength : -0.6f * strength, 2.5f});
     }
+}
+
+void PlanetFlow::PlaceStripes() {
     // Thin stripes inside the bands: darker in zones, lighter in belts, more of them (and
     // narrower) towards the poles.
     SeededRandom random(0x57A1u);
@@ -182,14 +213,6 @@ PlanetFlow::PlanetFlow(uint32_t velocityFace)
             stripes_.push_back(stripe);
         }
     }
-    PlaceFeatures();
-
-    keyframes_.Fill(velocityFace, [&](Vec3f p) {
-        Keyframes keys;
-        for (int k = 0; k < kKeyframes; ++k)
-            keys.v[k] = FieldVelocity(p, static_cast<float>(k) / (kKeyframes - 1));
-        return keys;
-    });
 }
 
 void PlanetFlow::AddFeature(FeatureKind kind, float latitudeDeg, float longitudeDeg,
@@ -216,28 +239,32 @@ void PlanetFlow::AddFeature(FeatureKind kind, float latitudeDeg, float longitude
 }
 
 void PlanetFlow::PlaceFeatures() {
+    // One sequence of draws places them all, so the order of the groups is part of the layout.
     SeededRandom random(0x5708u);
-    auto range = [&](double lo, double hi) { return static_cast<float>(random.Range(lo, hi)); };
-    // Sizes spread evenly on a log scale, so many small storms and few large ones.
-    auto logRange = [&](double lo, double hi) {
-        return static_cast<float>(lo * std::pow(hi / lo, random.Unit()));
-    };
-    auto centre = [&](const Band& band, float margin) {
-        const float mid = 0.5f * (band.south + band.north);
-        const float half = std::max(0.0f, 0.5f * (band.north - band.south) - margin);
-        return mid + range(-0.35 * half, 0.35 * half);
-    };
+    PlaceSouthernStorms(random);
+    PlaceBandStorms(random);
+    PlaceHotSpotsAndPlumes(random);
+    PlaceHighLatitudeStorms(random);
+    IndexFeatureRows();
+}
+
+void PlanetFlow::PlaceSouthernStorms(SeededRandom& random) {
     AddFeature(FeatureKind::GreatStorm, -22.8f, 110.0f, 8.5f, 5.0f, 1.0f);
     // White ovals of the south temperate zone, three large ones and their smaller kin.
     const Band& southTemperateZone = BandAt(-34.0f);
     for (int k = 0; k < 3; ++k)
-        AddFeature(FeatureKind::WhiteOval, centre(southTemperateZone, 2.0f),
-                   200.0f + 70.0f * k + range(-12, 12), range(2.2, 3.2), range(1.7, 2.2), 1.0f);
+        AddFeature(FeatureKind::WhiteOval, BandCentre(random, southTemperateZone, 2.0f),
+                   200.0f + 70.0f * k + Range(random, -12, 12), Range(random, 2.2, 3.2),
+                   Range(random, 1.7, 2.2), 1.0f);
     // The string of pearls: a chain of small ovals in the south-south temperate region.
     const float pearlLat = 0.5f * (BandAt(-41.0f).south + BandAt(-41.0f).north);
     for (int k = 0; k < 9; ++k)
-        AddFeature(FeatureKind::WhiteOval, pearlLat + range(-0.4, 0.4),
-                   300.0f + 13.0f * k + range(-2, 2), range(1.0, 1.3), range(0.8, 1.0), 1.0f);
+        AddFeature(FeatureKind::WhiteOval, pearlLat + Range(random, -0.4, 0.4),
+                   300.0f + 13.0f * k + Range(random, -2, 2), Range(random, 1.0, 1.3),
+                   Range(random, 0.8, 1.0), 1.0f);
+}
+
+void PlanetFlow::PlaceBandStorms(SeededRandom& random) {
     // Anticyclones in every zone, of many sizes; more and smaller towards the poles.
     for (const Band& band : bands_) {
         if (band.belt || band.north - band.south > 20.0f)
@@ -246,16 +273,17 @@ void PlanetFlow::PlaceFeatures() {
         const float lat = 0.5f * (band.south + band.north);
         const int count = static_cast<int>(6 + 10 * SmoothStep(20.0f, 55.0f, std::fabs(lat)));
         for (int k = 0; k < count; ++k) {
-            const float half = std::min(0.3f * width, logRange(0.3, 1.0f));
-            AddFeature(FeatureKind::WhiteOval, centre(band, half), range(0, 360), half * 1.3f, half,
-                       1.0f, range(0.2, 1.0));
+            const float half = std::min(0.3f * width, LogRange(random, 0.3, 1.0f));
+            AddFeature(FeatureKind::WhiteOval, BandCentre(random, band, half),
+                       Range(random, 0, 360), half * 1.3f, half, 1.0f, Range(random, 0.2, 1.0));
         }
     }
     // Dark red-brown barges in the north equatorial belt.
     const Band& neb = BandAt(12.0f);
     for (int k = 0; k < 6; ++k)
-        AddFeature(FeatureKind::Barge, neb.north - range(2.2, 3.2),
-                   20.0f + 60.0f * k + range(-15, 15), range(1.8, 3.0), range(0.7, 1.0), 1.0f);
+        AddFeature(FeatureKind::Barge, neb.north - Range(random, 2.2, 3.2),
+                   20.0f + 60.0f * k + Range(random, -15, 15), Range(random, 1.8, 3.0),
+                   Range(random, 0.7, 1.0), 1.0f);
     // Cyclones in every belt, folding the dye that is there.
     for (const Band& band : bands_) {
         if (!band.belt)
@@ -263,45 +291,55 @@ void PlanetFlow::PlaceFeatures() {
         const float width = band.north - band.south;
         const int count = static_cast<int>(4 + width);
         for (int k = 0; k < count; ++k) {
-            const float half = std::min(0.3f * width, logRange(0.5, 1.6f));
-            AddFeature(FeatureKind::FoldedRegion, centre(band, half), range(0, 360), half * 1.5f,
-                       half, 0.5f);
+            const float half = std::min(0.3f * width, LogRange(random, 0.5, 1.6f));
+            AddFeature(FeatureKind::FoldedRegion, BandCentre(random, band, half),
+                       Range(random, 0, 360), half * 1.5f, half, 0.5f);
         }
     }
+}
+
+void PlanetFlow::PlaceHotSpotsAndPlumes(SeededRandom& random) {
     // Hot spots on the north equatorial belt's southern edge, with plumes beside them in the
     // equatorial zone.
-    const float nebSouth = neb.south;
+    const float nebSouth = BandAt(12.0f).south;
     for (int k = 0; k < 10; ++k) {
-        const float lon = 36.0f * k + range(-6, 6);
-        AddFeature(FeatureKind::HotSpot, nebSouth + range(-0.2, 0.5), lon, range(1.6, 2.6),
-                   range(0.5, 0.8), 0.0f);
-        AddFeature(FeatureKind::Plume, nebSouth - range(0.8, 1.8), lon + range(8, 20),
-                   range(0.35, 0.6), range(0.3, 0.45), 0.0f);
+        const float lon = 36.0f * k + Range(random, -6, 6);
+        AddFeature(FeatureKind::HotSpot, nebSouth + Range(random, -0.2, 0.5), lon,
+                   Range(random, 1.6, 2.6), Range(random, 0.5, 0.8), 0.0f);
+        AddFeature(FeatureKind::Plume, nebSouth - Range(random, 0.8, 1.8),
+                   lon + Range(random, 8, 20), Range(random, 0.35, 0.6), Range(random, 0.3, 0.45),
+                   0.0f);
     }
     // More plumes in the equatorial zone and on the south equatorial belt's northern edge.
     for (int k = 0; k < 14; ++k)
-        AddFeature(FeatureKind::Plume, range(-7.5, 4.0), range(0, 360), range(0.3, 0.6),
-                   range(0.25, 0.45), 0.0f);
+        AddFeature(FeatureKind::Plume, Range(random, -7.5, 4.0), Range(random, 0, 360),
+                   Range(random, 0.3, 0.6), Range(random, 0.25, 0.45), 0.0f);
+}
+
+void PlanetFlow::PlaceHighLatitudeStorms(SeededRandom& random) {
     // The high latitudes: small storms of both kinds everywhere.
     for (int k = 0; k < 160; ++k) {
-        const float lat = range(38.0, 74.0) * (k % 2 ? 1.0f : -1.0f);
-        const float half = logRange(0.3, 0.9f);
+        const float lat = Range(random, 38.0, 74.0) * (k % 2 ? 1.0f : -1.0f);
+        const float half = LogRange(random, 0.3, 0.9f);
         const bool cyclone = random.Unit() < 0.6;
-        AddFeature(cyclone ? FeatureKind::DarkOval : FeatureKind::WhiteOval, lat, range(0, 360),
-                   half * 1.25f, half, 1.0f, range(0.0, 0.5));
+        AddFeature(cyclone ? FeatureKind::DarkOval : FeatureKind::WhiteOval, lat,
+                   Range(random, 0, 360), half * 1.25f, half, 1.0f, Range(random, 0.0, 0.5));
     }
     // Clusters of cyclones round each pole: one at the pole, a ring around it.
     for (float pole : {-1.0f, 1.0f}) {
-        AddFeature(FeatureKind::PolarCyclone, pole * 89.0f, range(0, 360), 2.0f, 2.0f, 1.0f);
+        AddFeature(FeatureKind::PolarCyclone, pole * 89.0f, Range(random, 0, 360), 2.0f, 2.0f,
+                   1.0f);
         const int ring = pole > 0 ? 8 : 5;
-        const float start = range(0, 360);
+        const float start = Range(random, 0, 360);
         for (int k = 0; k < ring; ++k) {
-            const float half = range(1.7, 2.3);
-            AddFeature(FeatureKind::PolarCyclone, pole * range(83.0, 84.5),
-                       start + 360.0f * k / ring + range(-5, 5), half, half, 1.0f);
+            const float half = Range(random, 1.7, 2.3);
+            AddFeature(FeatureKind::PolarCyclone, pole * Range(random, 83.0, 84.5),
+                       start + 360.0f * k / ring + Range(random, -5, 5), half, half, 1.0f);
         }
     }
+}
 
+void PlanetFlow::IndexFeatureRows() {
     // Which features reach each one-degree row of latitude (four half-widths either way; a
     // feature near a pole reaches every longitude).
     featureRows_.assign(180, {});

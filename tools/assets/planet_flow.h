@@ -116,7 +116,15 @@ class PlanetFlow {
         float lightness;            // L* added at its centre
     };
 
+    void PlaceJets();
+    void PlaceStripes();
     void PlaceFeatures();
+    // The groups of features, in the order they take their draws from PlaceFeatures' sequence.
+    void PlaceSouthernStorms(SeededRandom& random);
+    void PlaceBandStorms(SeededRandom& random);
+    void PlaceHotSpotsAndPlumes(SeededRandom& random);
+    void PlaceHighLatitudeStorms(SeededRandom& random);
+    void IndexFeatureRows();
     void AddFeature(FeatureKind kind, float latitudeDeg, float longitudeDeg, float halfWidthDeg,
                     float halfHeightDeg, float spin, float vivid = 1.0f);
     const std::vector<uint16_t>& FeaturesNear(Vec3f p) const;
