@@ -251,9 +251,10 @@ struct PassStates {
 const PassStates kSkyPass = {"sky", D3DCULL_CW, D3DZB_FALSE, FALSE, kAny, FALSE, kAny, kAny,
     D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, kAny, kAny, D3DTEXF_LINEAR, kAny, true,
     D3DPT_TRIANGLELIST};
+// The streaming surface reads its normal map linearly, like the colour map.
 const PassStates kSurfacePass = {"planet surface", D3DCULL_CCW, D3DZB_TRUE, TRUE, D3DCMP_LESSEQUAL,
     TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP,
-    D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC, true,
+    D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, D3DTEXF_LINEAR, true,
     D3DPT_TRIANGLELIST};
 const PassStates kAtmospherePass = {"atmosphere", D3DCULL_CCW, D3DZB_TRUE, FALSE,
     D3DCMP_LESSEQUAL, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTADDRESS_WRAP,
@@ -379,6 +380,8 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
          {static_cast<const void*>(sky.texture), static_cast<const void*>(planet.colourMap),
           static_cast<const void*>(planet.normalMap),
           static_cast<const void*>(planet.surfaceVertexShader),
+          static_cast<const void*>(planet.flowMap),
+          static_cast<const void*>(planet.flowPixelShader),
           static_cast<const void*>(planet.atmosphereVertexShader),
           static_cast<const void*>(flare.haloTexture),
           static_cast<const void*>(flare.thickRaysTexture),
@@ -410,8 +413,9 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
         const std::string at = "frame " + std::to_string(frame) + ", ";
         int i = 0;
         ExpectDraw(d[i++], kSkyPass, sky.texture, nullptr, nullptr, nullptr, at + "sky");
+        EXPECT_EQ(d[i].state.texture[2], planet.flowMap) << at << "surface";
         ExpectDraw(d[i++], kSurfacePass, planet.colourMap, planet.normalMap,
-                   planet.surfaceVertexShader, planet.surfacePixelShader, at + "surface");
+                   planet.surfaceVertexShader, planet.flowPixelShader, at + "surface");
         ExpectDraw(d[i++], kAtmospherePass, nullptr, nullptr, planet.atmosphereVertexShader,
                    planet.atmospherePixelShader, at + "atmosphere");
         for (int row = 0; groupA && row < kGroupACount; ++row, ++i) {

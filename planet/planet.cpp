@@ -36,7 +36,8 @@ void ShowInMessageBox(const char* text) {
 // The body: the frame's depth test and writes, front faces only, blended by source alpha; the
 // colour map a little sharper than the card's mip choice and filtered linearly; the cloud layers
 // sample it shifted in u by up to 64 map widths, so sampler 0 wraps in u to let them drift round
-// the planet and clamps in v so the poles do not bleed into each other.
+// the planet and clamps in v so the poles do not bleed into each other; the flow map (sampler 2)
+// wraps at its seam in u too.
 const StateSetting kSurfaceStates[] = {
     SamplerState(0, D3DSAMP_MIPMAPLODBIAS, FloatBits(kColourMapLodBias)),
     SamplerState(1, D3DSAMP_MIPMAPLODBIAS, FloatBits(kOtherLodBias)),
@@ -46,7 +47,7 @@ const StateSetting kSurfaceStates[] = {
     SamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
     SamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
     SamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
-    SamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
+    SamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
     SamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
     SamplerState(3, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP),
     SamplerState(3, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP),
@@ -60,6 +61,19 @@ const StateSetting kSurfaceStates[] = {
     SamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
     SamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
     SamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
+};
+
+// The streaming surface reads the colour and normal maps twice each and the flow map once. The
+// normal map is filtered linearly like the colour map: anisotropic filtering of two normal reads
+// a pixel cost a software rasterizer a fifth of the frame for relief that grazing light hardly
+// shows. The flow map is smooth and only ever magnified.
+constexpr StateSetting kFlowingSurfaceStates[] = {
+    SamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+    SamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+    SamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
+    SamplerState(2, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+    SamplerState(2, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+    SamplerState(2, D3DSAMP_MIPFILTER, D3DTEXF_NONE),
 };
 
 // The shell is see-through: blended over the body and the sky without hiding what lies behind
@@ -148,6 +162,7 @@ void CPlanet::Load(int detail, int step) {
             break;
         case 2:
             LoadNormalMap(detail);
+            LoadFlowMap();
             break;
         default:  // steps 3 and 1 only give the loading screen a turn
             break;
@@ -180,6 +195,7 @@ void CPlanet::LoadMesh() {
 void CPlanet::LoadPrograms() {
     CreateVertexProgram(module_, "VS_Main_Ultra", showMessage, &surfaceVertexShader);
     CreatePixelProgram(module_, "PS2_Main_Ultra", showMessage, &surfacePixelShader);
+    CreatePixelProgram(module_, "PS2_Main_Flow", showMessage, &flowPixelShader);
     CreateVertexProgram(module_, "VS_Atmosphere", showMessage, &atmosphereVertexShader);
     CreatePixelProgram(module_, "PS2_Atmosphere", showMessage, &atmospherePixelShader);
 }
@@ -218,20 +234,44 @@ void CPlanet::LoadNormalMap(int detail) {
         normalMap = nullptr;
 }
 
+// The flow map at its own size, one level: it is read smoothly and only ever magnified.
+void CPlanet::LoadFlowMap() {
+    ReleaseAndNull(flowMap);
+    TextureOptions options;
+    options.mipLevels = 1;
+    options.format = D3DFMT_X8R8G8B8;
+    options.pool = D3DPOOL_MANAGED;
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetFlowMapId, options, &flowMap)))
+        flowMap = nullptr;
+}
+
+bool CPlanet::Flows() const {
+    return flowMap != nullptr && flowPixelShader != nullptr;
+}
+
 void CPlanet::Render(float distance) {
     if (device == nullptr || camera == nullptr)
         return;
     // Trigonometry in double; the registers take floats.
     const float cloudOffset = cloudDrift_.Advance(sunAngle);
+    const FlowPhases flow = flowClock.Advance(sunAngle);
     const float cosSun = static_cast<float>(std::cos(sunAngle));
     const float sinSun = static_cast<float>(std::sin(sunAngle));
 
     device->SetTexture(0, colourMap);
     device->SetTexture(1, normalMap);
+    if (Flows())
+        device->SetTexture(2, flowMap);
     ApplyPassStates(states, kSurfaceStates);
+    if (Flows())
+        ApplyPassStates(states, kFlowingSurfaceStates);
     if (vertexDeclaration != nullptr)
         device->SetVertexDeclaration(vertexDeclaration);
     SetSurfaceConstants(distance, cosSun, sinSun, cloudOffset);
+    if (Flows()) {
+        const float phases[4] = {flow.offsetA, flow.offsetB, flow.weightA, 0.0f};
+        device->SetPixelShaderConstantF(6, phases, 1);
+    }
     DrawSurface();
 
     ApplyPassStates(states, kAtmosphereStates);
@@ -260,7 +300,7 @@ void CPlanet::DrawSurface() {
         surfacePixelShader == nullptr || colourMap == nullptr || normalMap == nullptr)
         return;
     device->SetVertexShader(surfaceVertexShader);
-    device->SetPixelShader(surfacePixelShader);
+    device->SetPixelShader(Flows() ? flowPixelShader : surfacePixelShader);
     mesh->DrawSubset(0);
 }
 
@@ -278,10 +318,12 @@ void CPlanet::DrawAtmosphere(float cosSun, float sinSun) {
 void CPlanet::Release() {
     ReleaseAndNull(colourMap);
     ReleaseAndNull(normalMap);
+    ReleaseAndNull(flowMap);
     mesh.reset();
     ReleaseAndNull(vertexDeclaration);
     ReleaseAndNull(surfaceVertexShader);
     ReleaseAndNull(surfacePixelShader);
+    ReleaseAndNull(flowPixelShader);
     ReleaseAndNull(atmosphereVertexShader);
     ReleaseAndNull(atmospherePixelShader);
 }

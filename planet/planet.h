@@ -2,17 +2,19 @@
 // map lit by the sun, relief from the normal map, four drifting cloud layers) and the atmosphere
 // shell of radius 1.025 blended over it.
 //
-// It owns the colour map (RCDATA 410, DXT5), the normal map (412, expanded to A8R8G8B8), the
-// sphere mesh (501) rebuilt in the 44-byte layout position / normal / texture coordinate 0 /
-// tangent, its vertex declaration, and the four programs assembled from the shader text (420):
-// VS_Main_Ultra and PS2_Main_Ultra for the body, VS_Atmosphere and PS2_Atmosphere for the shell.
-// Units: planet radii; the sun angle in radians.
+// It owns the colour map (RCDATA 410, DXT5), the normal map (412, expanded to A8R8G8B8), the flow
+// map (414, the velocity the colour map was made with), the sphere mesh (501) rebuilt in the
+// 44-byte layout position / normal / texture coordinate 0 / tangent, its vertex declaration, and
+// the five programs assembled from the shader text (420): VS_Main_Ultra with PS2_Main_Flow (the
+// surface streaming along the flow map) or, without the flow map or that program, PS2_Main_Ultra
+// (the still surface) for the body, VS_Atmosphere and PS2_Atmosphere for the shell. Units: planet
+// radii; the sun angle in radians.
 //
 // Lifecycle: construct (everything empty) -> Load(detail, step) for steps 5, 4, 3, 2, 1, in that
 // order, one per loading-screen stage (5: mesh, declaration and programs; 4: colour map; 2: normal
-// map; 3 and 1: nothing) -> Render once per frame -> Release at scene teardown -> delete. Loading
-// reports nothing: whatever cannot be made stays empty, assembler messages go to the user (one
-// message box per program that produced text) and loading goes on. Render skips a pass whose
+// and flow maps; 3 and 1: nothing) -> Render once per frame -> Release at scene teardown -> delete.
+// Loading reports nothing: whatever cannot be made stays empty, assembler messages go to the user
+// (one message box per program that produced text) and loading goes on. Render skips a pass whose
 // mesh, declaration, programs or maps are missing, and still leaves the device in its documented
 // state. Draws through the process-wide `device` and reads `camera` and `sunAngle`
 // (core/scene_objects.h). One thread, the device's.
@@ -32,6 +34,7 @@
 // Resource numbers of what the planet loads.
 constexpr int kPlanetColourMapId = IDR_PLANET_COLOUR_MAP;
 constexpr int kPlanetNormalMapId = IDR_PLANET_NORMAL_MAP;
+constexpr int kPlanetFlowMapId = IDR_PLANET_FLOW_MAP;
 constexpr int kPlanetShaderTextId = IDR_PLANET_SHADERS;
 constexpr int kPlanetMeshId = IDR_PLANET_MESH;
 
@@ -67,10 +70,16 @@ class CPlanet {
     IDirect3DVertexDeclaration9* vertexDeclaration = nullptr;
     IDirect3DVertexShader9* surfaceVertexShader = nullptr;
     IDirect3DPixelShader9* surfacePixelShader = nullptr;
+    // The surface streaming along its flow: drawn instead of the still surface when both the
+    // flow map and this program exist.
+    IDirect3DTexture9* flowMap = nullptr;
+    IDirect3DPixelShader9* flowPixelShader = nullptr;
     IDirect3DVertexShader9* atmosphereVertexShader = nullptr;
     IDirect3DPixelShader9* atmospherePixelShader = nullptr;
 
     MessageSink showMessage;
+    // The surface's flow clock: follows the sun angle in the show; a tool may pin it.
+    FlowClock flowClock;
     // The render-state cache Render's state changes go through (the show's); null sends them
     // straight to the device.
     StateCache* states = nullptr;
@@ -81,6 +90,8 @@ class CPlanet {
     void LoadPrograms();
     void LoadColourMap(int detail);
     void LoadNormalMap(int detail);
+    void LoadFlowMap();
+    bool Flows() const;
     MapSize MapSizeForDevice(int detail) const;
 
     void SetSurfaceConstants(float distance, float cosSun, float sinSun, float cloudOffset);

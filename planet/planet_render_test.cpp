@@ -308,6 +308,7 @@ TEST_F(PlanetRenderTest, LoadsTheAssetsAndDrawsSkyAndPlanet) {
     ExpectTexture(planet.colourMap, planetSize, D3DFMT_DXT5, chain);
     ExpectTexture(planet.normalMap, planetSize, D3DFMT_A8R8G8B8, chain);
     ExpectTexture(sky.texture, SkyMapSize(kShowDetail, card), D3DFMT_DXT5, 1);
+    ExpectTexture(planet.flowMap, {512, 256}, D3DFMT_X8R8G8B8, 1);
 
     ASSERT_NE(planet.mesh, nullptr);
     EXPECT_EQ(planet.mesh->VertexCount(), kSphereVertices);
@@ -330,6 +331,7 @@ TEST_F(PlanetRenderTest, LoadsTheAssetsAndDrawsSkyAndPlanet) {
 
     EXPECT_NE(planet.surfaceVertexShader, nullptr);
     EXPECT_NE(planet.surfacePixelShader, nullptr);
+    EXPECT_NE(planet.flowPixelShader, nullptr);
     EXPECT_NE(planet.atmosphereVertexShader, nullptr);
     EXPECT_NE(planet.atmospherePixelShader, nullptr);
     for (const std::string& message : shownMessages)
@@ -543,9 +545,11 @@ TEST_F(PlanetRenderTest, FailedLoadsDrawNothing) {
     EXPECT_EQ(planet.vertexDeclaration, nullptr);
     EXPECT_EQ(planet.surfaceVertexShader, nullptr);
     EXPECT_EQ(planet.surfacePixelShader, nullptr);
+    EXPECT_EQ(planet.flowMap, nullptr);
+    EXPECT_EQ(planet.flowPixelShader, nullptr);
     EXPECT_EQ(planet.atmosphereVertexShader, nullptr);
     EXPECT_EQ(planet.atmospherePixelShader, nullptr);
-    EXPECT_EQ(shownMessages.size(), 4u) << "one message per program";
+    EXPECT_EQ(shownMessages.size(), 5u) << "one message per program";
 
     constexpr D3DCOLOR kBackground = 0x00204060;
     BeginFrame(kBackground);

@@ -85,6 +85,41 @@ float CloudDrift::Advance(double sunAngle) {
     return static_cast<float>(offset_);
 }
 
+namespace {
+
+double Fraction(double value) {
+    return value - std::floor(value);
+}
+
+}  // namespace
+
+FlowPhases FlowPhasesAt(double phase) {
+    const double a = Fraction(phase);
+    const double b = Fraction(a + 0.5);
+    const double drift = kFlowPeriodSeconds * kFastestJetWidthsPerSecond;
+    return {static_cast<float>((a - 0.5) * drift), static_cast<float>((b - 0.5) * drift),
+            static_cast<float>(1.0 - std::fabs(2.0 * a - 1.0))};
+}
+
+FlowPhases FlowClock::Advance(double sunAngle) {
+    if (!pinned_) {
+        if (!started_) {
+            phase_ = Fraction(-sunAngle * kSecondsPerSunRadian / kFlowPeriodSeconds);
+        } else {
+            const double step = WrapCentred(sunAngle - lastAngle_, kTurn);
+            phase_ = Fraction(phase_ - step * kSecondsPerSunRadian / kFlowPeriodSeconds);
+        }
+        started_ = true;
+        lastAngle_ = sunAngle;
+    }
+    return FlowPhasesAt(phase_);
+}
+
+void FlowClock::Pin(double showSeconds) {
+    pinned_ = true;
+    phase_ = Fraction(showSeconds / kFlowPeriodSeconds);
+}
+
 uint32_t FloatBits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);

@@ -150,3 +150,75 @@ TEST(CloudDriftTest, StaysBoundedAndInPhaseOverDays) {
 }
 
 }  // namespace
+
+// The two copies of the flowing surface: copy A full and unmoved in mid-period, copy B half a
+// period later; the weights always sum to one, and a copy's offset jumps back only where its
+// weight is zero, so no reset is ever seen.
+TEST(FlowPhasesTest, EachCopyJumpsBackOnlyWhereItIsInvisible) {
+    const double drift = kFlowPeriodSeconds * kFastestJetWidthsPerSecond;
+    const FlowPhases mid = FlowPhasesAt(0.5);
+    EXPECT_FLOAT_EQ(mid.offsetA, 0.0f);
+    EXPECT_FLOAT_EQ(mid.weightA, 1.0f);
+    EXPECT_NEAR(std::fabs(mid.offsetB), drift / 2, 1e-9);
+    const FlowPhases quarter = FlowPhasesAt(2.25);  // only the fraction counts
+    EXPECT_NEAR(quarter.weightA, 0.5, 1e-6);
+    EXPECT_NEAR(quarter.offsetA, -drift / 4, 1e-9);
+    EXPECT_NEAR(quarter.offsetB, drift / 4, 1e-9);
+
+    constexpr int kSteps = 1000;
+    FlowPhases before = FlowPhasesAt(0.0);
+    int jumpsA = 0, jumpsB = 0;
+    for (int k = 1; k <= 2 * kSteps; ++k) {
+        const FlowPhases now = FlowPhasesAt(static_cast<double>(k) / kSteps);
+        const double smooth = 1.5 * drift / kSteps;
+        if (std::fabs(now.offsetA - before.offsetA) > smooth) {
+            ++jumpsA;
+            EXPECT_LE(std::max(now.weightA, before.weightA), 2.0f / kSteps) << "step " << k;
+        }
+        if (std::fabs(now.offsetB - before.offsetB) > smooth) {
+            ++jumpsB;
+            EXPECT_GE(std::min(now.weightA, before.weightA), 1.0f - 2.0f / kSteps) << "step " << k;
+        }
+        EXPECT_LE(std::fabs(now.weightA - before.weightA), 2.0f / kSteps + 1e-6f) << "step " << k;
+        before = now;
+    }
+    EXPECT_EQ(jumpsA, 2);  // one per period
+    EXPECT_EQ(jumpsB, 2);
+}
+
+// Eight hours of frames, the sun angle falling by one step a frame and wrapped by five turns as
+// the frame routine keeps it: the clock ends at the phase the elapsed time gives directly, and
+// one more frame still moves it by one frame's worth.
+TEST(FlowClockTest, EightHoursOfFramesLoseNothing) {
+    constexpr double kFiveTurns = 5.0 * kTurn;
+    const long frames = 30L * 3600L * 8L;
+    FlowClock clock;
+    double angle = 1.0;
+    FlowPhases phases = clock.Advance(angle);
+    const double start = -1.0 * kSecondsPerSunRadian / kFlowPeriodSeconds;
+    for (long frame = 1; frame <= frames; ++frame) {
+        angle = std::fmod(angle - kStep, kFiveTurns);
+        if (angle < 0.0)
+            angle += kFiveTurns;
+        phases = clock.Advance(angle);
+    }
+    const double elapsed = static_cast<double>(frames) * kStep * kSecondsPerSunRadian;
+    const FlowPhases expected = FlowPhasesAt(start + elapsed / kFlowPeriodSeconds);
+    EXPECT_NEAR(phases.offsetA, expected.offsetA, 1e-9);
+    EXPECT_NEAR(phases.offsetB, expected.offsetB, 1e-9);
+    EXPECT_NEAR(phases.weightA, expected.weightA, 1e-6);
+    const FlowPhases next = clock.Advance(angle - kStep);
+    const double oneFrame = kStep * kSecondsPerSunRadian / kFlowPeriodSeconds * 2.0;
+    EXPECT_NEAR(std::fabs(next.weightA - phases.weightA), oneFrame, 1e-6);
+}
+
+// A pinned clock shows the chosen time whatever the sun does.
+TEST(FlowClockTest, APinnedClockIgnoresTheSun) {
+    FlowClock clock;
+    clock.Pin(4.5 * kFlowPeriodSeconds);
+    const FlowPhases a = clock.Advance(1.0);
+    const FlowPhases b = clock.Advance(-3.0);
+    EXPECT_FLOAT_EQ(a.weightA, 1.0f);
+    EXPECT_FLOAT_EQ(b.weightA, a.weightA);
+    EXPECT_FLOAT_EQ(b.offsetA, a.offsetA);
+}

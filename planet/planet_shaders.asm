@@ -10,7 +10,9 @@
 //   vertex c2      w = sun-glare exponent
 //   vertex c4-c7   view-projection matrix rows: clip = x c4 + y c5 + z c6 + w c7
 //   pixel  c1      z = cloud offset
-// Samplers: s0 colour map (alpha = cloud weight), s1 tangent-space normal map packed as (n + 1) / 2.
+//   pixel  c6      (offset A, offset B, weight of A, -): the flow phases (PS2_Main_Flow only)
+// Samplers: s0 colour map (alpha = cloud weight), s1 tangent-space normal map packed as (n + 1) / 2,
+// s2 flow map (PS2_Main_Flow only).
 // Vertex stream: position v0, normal v1, texture coordinate v2, tangent v3 (44 bytes).
 // Constants this text defines itself start at c8 (vertex) and c2 / c10 (pixel), above the ones
 // the renderer writes.
@@ -90,6 +92,86 @@ mad r6.xy, -r2.w, c5, t0
 // M = colour map at uv; H = normal map at uv; M_k = colour map at the cloud coordinates
 texld r0, t0, s0
 texld r1, t0, s1
+texld r3, r3, s0
+texld r4, r4, s0
+texld r5, r5, s0
+texld r6, r6, s0
+
+// n = xyz of normalise4(2H - 1 with y scaled by 1.3); the unpacked alpha +1 shortens it to ~0.7
+mad r1, r1, c3.x, c3.y
+mul r1.y, r1.y, c3.z
+dp4 r7.x, r1, r1
+rsq r7.x, r7.x
+mul r1.xyz, r1, r7.x
+
+// s = saturate(lerp(1, 1.7, r) (n.l)) with lerp(1, 1.7, r) = 1 + 0.7 r; D = max(s, 0.15)
+dp3 r7.y, r1, t2
+mad r7.z, v0.x, c4.w, c4.x
+mul_sat r7.w, r7.z, r7.y
+max r7.w, r7.w, c4.y
+
+// F = M D
+mul r0, r0, r7.w
+
+// per cloud layer, in order: K = M_k.rgb D; w = 0.25 M_k.a; F.rgb = lerp(F.rgb, K, w)
+// (lrp d, w, K, F = w K + (1 - w) F; the destination differs from its sources)
+mul r3.xyz, r3, r7.w
+mul r3.w, r3.w, c4.z
+lrp r8.xyz, r3.w, r3, r0
+mul r4.xyz, r4, r7.w
+mul r4.w, r4.w, c4.z
+lrp r0.xyz, r4.w, r4, r8
+mul r5.xyz, r5, r7.w
+mul r5.w, r5.w, c4.z
+lrp r8.xyz, r5.w, r5, r0
+mul r6.xyz, r6, r7.w
+mul r6.w, r6.w, c4.z
+lrp r0.xyz, r6.w, r6, r8
+
+// output (F.rgb, 1): the surface is opaque
+mov r0.w, c4.x
+mov oC0, r0
+
+// entry PS2_Main_Flow ps.2.0
+// PS2_Main_Ultra with the surface streaming along the flow map (s2): the colour and normal maps
+// are read at two coordinates carried back along the flow by c6.x and c6.y and cross-faded by
+// c6.z, so each copy drifts for one period and is faded out before it is carried back; the
+// cloud layers keep their drift.
+ps_2_0
+def c2, 4, 4.7, 5.5, 6.4
+def c3, 2, -1, 1.3, 0
+def c4, 1, 0.15, 0.25, 0.7
+def c5, 1, 0, 0, 0
+def c7, 6.02362205, -3.02362205, 0, 0
+dcl v0.x
+dcl t0.xy
+dcl t2.xyz
+dcl_2d s0
+dcl_2d s1
+dcl_2d s2
+
+// cloud coordinates (u - k c1.z, v) for k = 4, 4.7, 5.5, 6.4
+mul r2, c2, c1.z
+mad r3.xy, -r2.x, c5, t0
+mad r4.xy, -r2.y, c5, t0
+mad r5.xy, -r2.z, c5, t0
+mad r6.xy, -r2.w, c5, t0
+
+// f = flow rate at uv in units of the fastest jet, stored as 128 + 127 f / 3; the two copies'
+// coordinates uv - f c6.x and uv - f c6.y
+texld r9, t0, s2
+mad r9.xy, r9, c7.x, c7.y
+mad r10.xy, -r9, c6.x, t0
+mad r11.xy, -r9, c6.y, t0
+
+// M = lerp of the colour map at the two coordinates by c6.z; H the same of the normal map;
+// M_k = colour map at the cloud coordinates
+texld r7, r10, s0
+texld r8, r11, s0
+texld r9, r10, s1
+texld r10, r11, s1
+lrp r0, c6.z, r7, r8
+lrp r1, c6.z, r9, r10
 texld r3, r3, s0
 texld r4, r4, s0
 texld r5, r5, s0

@@ -61,6 +61,7 @@ class PlanetShadersDevice : public ::testing::Test {
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         Program("VS_Main_Ultra", "vs.1.1", &surfaceVs_, nullptr);
         Program("PS2_Main_Ultra", "ps.2.0", nullptr, &surfacePs_);
+        Program("PS2_Main_Flow", "ps.2.0", nullptr, &flowPs_);
         Program("VS_Atmosphere", "vs.1.1", &atmosphereVs_, nullptr);
         Program("PS2_Atmosphere", "ps.2.0", nullptr, &atmospherePs_);
     }
@@ -71,12 +72,14 @@ class PlanetShadersDevice : public ::testing::Test {
             device_->SetPixelShader(nullptr);
             device_->SetTexture(0, nullptr);
             device_->SetTexture(1, nullptr);
+            device_->SetTexture(2, nullptr);
             device_->SetVertexDeclaration(nullptr);
         }
         for (IUnknown* object :
              {static_cast<IUnknown*>(surfaceVs_), static_cast<IUnknown*>(surfacePs_),
-              static_cast<IUnknown*>(atmosphereVs_), static_cast<IUnknown*>(atmospherePs_),
-              static_cast<IUnknown*>(declaration_), static_cast<IUnknown*>(target_)}) {
+              static_cast<IUnknown*>(flowPs_), static_cast<IUnknown*>(atmosphereVs_),
+              static_cast<IUnknown*>(atmospherePs_), static_cast<IUnknown*>(declaration_),
+              static_cast<IUnknown*>(target_)}) {
             if (object != nullptr)
                 object->Release();
         }
@@ -171,6 +174,7 @@ class PlanetShadersDevice : public ::testing::Test {
     IDirect3DVertexDeclaration9* declaration_ = nullptr;
     IDirect3DVertexShader9* surfaceVs_ = nullptr;
     IDirect3DPixelShader9* surfacePs_ = nullptr;
+    IDirect3DPixelShader9* flowPs_ = nullptr;
     IDirect3DVertexShader9* atmosphereVs_ = nullptr;
     IDirect3DPixelShader9* atmospherePs_ = nullptr;
     float worst_ = 0.0f;
@@ -193,6 +197,16 @@ int TexelIndex(float u) {
     return std::min(kMapWidth - 1, static_cast<int>(wrapped * kMapWidth));
 }
 
+// The colour map of the surface tests: the left half colour A with a light cloud weight, the
+// right half colour B with full weight.
+struct TwoHalves {
+    Rgba texels[kMapWidth];
+    TwoHalves() {
+        for (int x = 0; x < kMapWidth; ++x)
+            texels[x] = x < kMapWidth / 2 ? Rgba{200, 120, 60, 200} : Rgba{40, 180, 220, 255};
+    }
+};
+
 struct SurfaceCase {
     const char* what;
     float sunAngle;
@@ -204,13 +218,8 @@ struct SurfaceCase {
 };
 
 TEST_F(PlanetShadersDevice, SurfacePairMatchesTheModel) {
-    // Left half colour A with a light cloud weight, right half colour B with full weight.
-    const Rgba a = {200, 120, 60, 200};
-    const Rgba b = {40, 180, 220, 255};
-    Rgba map[kMapWidth];
-    for (int x = 0; x < kMapWidth; ++x)
-        map[x] = x < kMapWidth / 2 ? a : b;
-    IDirect3DTexture9* colour = Texture(map, kMapWidth);
+    const TwoHalves map;
+    IDirect3DTexture9* colour = Texture(map.texels, kMapWidth);
     ASSERT_NE(colour, nullptr);
 
     const float s = std::sqrt(0.5f);
@@ -276,14 +285,91 @@ TEST_F(PlanetShadersDevice, SurfacePairMatchesTheModel) {
         const SurfaceVertexOutput in = ShadeSurfaceVertex(quad[0], constants);
         Float4 clouds[kCloudLayers];
         for (int k = 0; k < kCloudLayers; ++k)
-            clouds[k] = ToFloat(map[TexelIndex(CloudSampleU(c.u, c.cloudOffset, k))]);
-        const Float4 predicted =
-            ShadeSurfacePixel(in, ToFloat(map[TexelIndex(c.u)]), clouds, ToFloat(c.normalTexel));
+            clouds[k] = ToFloat(map.texels[TexelIndex(CloudSampleU(c.u, c.cloudOffset, k))]);
+        const Float4 predicted = ShadeSurfacePixel(in, ToFloat(map.texels[TexelIndex(c.u)]), clouds,
+                                                   ToFloat(c.normalTexel));
         for (int probe : {8, 31, 55})
             ExpectPixel(probe, 63 - probe / 2, predicted, c.what);
     }
     device_->SetTexture(0, nullptr);
     colour->Release();
+}
+
+struct FlowCase {
+    const char* what;
+    BYTE rateByte;  // the flow map's red channel: 128 + 127 rate / 3
+    float offsetA, offsetB, weightA;
+};
+
+// The streaming surface: the colour map read at u - rate x offset for each copy and the two
+// blended by copy A's weight, on a map whose colour changes halfway, so a copy read from the
+// wrong place or blended the wrong way round shows the other colour.
+TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
+    const TwoHalves map;
+    IDirect3DTexture9* colour = Texture(map.texels, kMapWidth);
+    const Rgba flat = {128, 128, 255, 255};
+    IDirect3DTexture9* normalMap = Texture(&flat, 1);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(normalMap, nullptr);
+
+    const FlowCase cases[] = {
+        {"still flow reads the texel under the pixel", 128, 0.3f, -0.2f, 0.7f},
+        {"copy A alone, read upstream across the edge", 170, 0.1f, -0.3f, 1.0f},
+        {"copy B alone, read downstream of the pixel", 170, 0.1f, -0.3f, 0.0f},
+        {"both copies half and half", 170, 0.1f, -0.3f, 0.5f},
+        {"a westward rate at a quarter", 86, -0.1f, 0.2f, 0.25f},
+    };
+    const Float4 identity[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const float u = 0.55f;  // the first texel of the right half
+
+    device_->SetVertexShader(surfaceVs_);
+    device_->SetPixelShader(flowPs_);
+    device_->SetTexture(0, colour);
+    device_->SetTexture(1, normalMap);
+    for (DWORD stage : {0u, 1u, 2u}) {
+        device_->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        device_->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+    for (const FlowCase& c : cases) {
+        const Rgba flowTexel = {c.rateByte, 128, 128, 255};
+        IDirect3DTexture9* flow = Texture(&flowTexel, 1);
+        ASSERT_NE(flow, nullptr);
+        device_->SetTexture(2, flow);
+        const PlanetVertexConstants constants = Constants(0.0f, {0, 0, -3}, 1.0f, 10.0f, identity);
+        VertexConstants(constants);
+        const float pixelC1[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        device_->SetPixelShaderConstantF(1, pixelC1, 1);
+        const float phases[4] = {c.offsetA, c.offsetB, c.weightA, 0.0f};
+        device_->SetPixelShaderConstantF(6, phases, 1);
+
+        PlanetVertex quad[4];
+        for (int i = 0; i < 4; ++i)
+            quad[i] = {{kCorners[i][0], kCorners[i][1], 0.5f}, {1, 0, 0}, u, 0.5f, {0, 0, 1}};
+        DrawQuad(quad);
+        device_->SetTexture(2, nullptr);
+        flow->Release();
+
+        const float rate = 3.0f * (c.rateByte - 128.0f) / 127.0f;
+        const Float4 copyA = ToFloat(map.texels[TexelIndex(u - rate * c.offsetA)]);
+        const Float4 copyB = ToFloat(map.texels[TexelIndex(u - rate * c.offsetB)]);
+        const float w = c.weightA;
+        const Float4 blended = {w * copyA.x + (1 - w) * copyB.x, w * copyA.y + (1 - w) * copyB.y,
+                                w * copyA.z + (1 - w) * copyB.z, w * copyA.w + (1 - w) * copyB.w};
+        Float4 clouds[kCloudLayers];
+        for (int k = 0; k < kCloudLayers; ++k)
+            clouds[k] = ToFloat(map.texels[TexelIndex(u)]);  // no cloud drift: every layer at u
+        const SurfaceVertexOutput in = ShadeSurfaceVertex(quad[0], constants);
+        const Float4 predicted = ShadeSurfacePixel(in, blended, clouds, ToFloat(flat));
+        for (int probe : {8, 31, 55})
+            ExpectPixel(probe, 63 - probe / 2, predicted, c.what);
+    }
+    device_->SetTexture(0, nullptr);
+    device_->SetTexture(1, nullptr);
+    colour->Release();
+    normalMap->Release();
 }
 
 // Barycentric weights of point (x, y) in triangle (p0, p1, p2); false when it lies outside.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures in docs/ from a real run of the show (tools/run-show.sh on the
 # virtual display): the last seconds as a small animated GIF, the last screenshot and a loading
-# screen as JPEGs. Run it by hand after a Windows build, look at the results, commit them.
+# screen as JPEGs; and, from planet_frame.exe, the great storm and the belts round it at full size
+# streaming along their flow for one period of it (docs/flow.gif). Run it by hand after a Windows
+# build, look at the results, commit them.
 #
 #   tools/docs-pictures.sh WIN_BUILD [seconds]
 set -euo pipefail
@@ -48,4 +50,17 @@ for shot in "$run"/early-*.png; do
         break
     fi
 done
+# The flow at the show's own pace: 25 frames a fifth of a second apart (one period of the two
+# copies, so the clip loops without a seam) of a 1280 x 720 view 1.8 radii out, looking at the
+# great storm, cropped round it at full size.
+frames=$(mktemp -d)
+trap 'rm -rf "$run" "$frames"' EXIT
+# shellcheck source=tests/wine-env.sh
+source "$root/tests/wine-env.sh"
+quorvane_wine_setup "$win_build/wineprefix"
+(cd "$win_build/bin" && "$QUORVANE_WINE" planet_frame.exe 1280 720 1.8 -110 -22.8 200 \
+    "Z:$frames/flow.bmp" 0 0 0 25 0.2)
+ffmpeg -loglevel error -y -framerate 5 -i "$frames/flow-%03d.bmp" \
+    -vf "crop=560:315:360:190,split[a][b];[a]palettegen=max_colors=80:stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3" \
+    -loop 0 "$docs/flow.gif"
 ls -l "$docs"

@@ -21,6 +21,7 @@
 #include "gfx/bmp.h"
 #include "gfx/image.h"
 #include "gfx/xfile.h"
+#include "tools/assets/flow_map.h"
 #include "tools/assets/generator.h"
 #include "tools/assets/palette.h"
 #include "tools/assets/planet_maps.h"
@@ -163,6 +164,14 @@ TEST_F(GeneratedAssets, EveryFileReadsBackWithItsSizeFormatAndLevels) {
         if (bytes[0] == 'B') {
             EXPECT_EQ(bytes[28], 8) << "8-bit paletted";
         }
+    }
+    {
+        // The flow map is read as numbers: 24 bits, no palette, an eighth of the map's size but
+        // at least 64 x 32.
+        gfx::Image flow = Decode("planet_flow.bmp");
+        EXPECT_EQ(flow.Width(), 64u);
+        EXPECT_EQ(flow.Height(), 32u);
+        EXPECT_EQ(File("planet_flow.bmp")[28], 24);
     }
     for (const char* name : {"planet.x", "sky.x"}) {
         const std::vector<uint8_t>& bytes = File(name);
@@ -312,6 +321,50 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
     // Enough steep texels to make the check meaningful; the relief is deliberately gentle.
     EXPECT_GT(agree, 40);
     EXPECT_EQ(disagree, 0);
+}
+
+// The flow map by latitude: the zonal mean of its rate in u alternates from jet to jet (at least
+// four changes of sign from pole to pole) and follows the flow's own jets (whose east runs toward
+// decreasing u); no rate is stored beyond full scale within 50 degrees of the equator; the fastest
+// jet runs at about one scale.
+TEST(FlowMap, FollowsTheJetsBandByBand) {
+    const assets::PlanetFlow flow(64);
+    const uint32_t width = 256, height = 128;
+    const gfx::ImageLevel map = assets::BakeFlowMap(flow, width, height);
+    const double scale = assets::FlowMapScale(flow);
+    std::vector<double> mean(height), jets(height);
+    int clampedAwayFromPoles = 0;
+    double fastest = 0.0;
+    for (uint32_t j = 0; j < height; ++j) {
+        const double lat = 90.0 - 180.0 * (j + 0.5) / height;
+        for (uint32_t i = 0; i < width; ++i) {
+            const uint8_t* t = &map.bytes[(size_t{j} * width + i) * 4];
+            mean[j] += assets::FlowRate(t[0]) / width;
+            const bool atLimit = t[0] == 1 || t[0] == 255 || t[1] == 1 || t[1] == 255;
+            clampedAwayFromPoles += atLimit && std::fabs(lat) < 50.0;
+            EXPECT_EQ(t[2], 128);
+            EXPECT_EQ(t[3], 255);
+        }
+        jets[j] = -flow.ZonalSpeed(static_cast<float>(lat)) /
+                  (2.0 * 3.14159265358979 * std::cos(lat * 3.14159265358979 / 180.0)) / scale;
+        if (std::fabs(lat) < 60.0)
+            fastest = std::max(fastest, std::fabs(mean[j]));
+    }
+    int changes = 0;
+    double sxy = 0, sxx = 0, syy = 0;
+    for (uint32_t j = 0; j < height; ++j) {
+        if (j > 0 && (mean[j] > 0) != (mean[j - 1] > 0))
+            ++changes;
+        if (std::fabs(90.0 - 180.0 * (j + 0.5) / height) > 70.0)
+            continue;  // where a little arc is a lot of u
+        sxy += mean[j] * jets[j];
+        sxx += mean[j] * mean[j];
+        syy += jets[j] * jets[j];
+    }
+    EXPECT_GE(changes, 4);
+    EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.9) << "the zonal mean strays from the jets";
+    EXPECT_EQ(clampedAwayFromPoles, 0);
+    EXPECT_GT(fastest, 0.6) << "the fastest jet should come near full scale";
 }
 
 TEST(Palette, KeepsFewColoursExactlyAndApproximatesGradientsClosely) {

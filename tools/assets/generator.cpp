@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "gfx/bmp.h"
 #include "gfx/xfile.h"
 #include "resources/resource_ids.h"
 #include "tools/assets/caption.h"
@@ -78,6 +79,12 @@ std::vector<uint8_t> MakePlanetColourFile(const AssetInputs& in) {
 }
 std::vector<uint8_t> MakePlanetNormalFile(const AssetInputs& in) {
     return EncodeDds(in.planet.normal, gfx::PixelFormat::Bc1, gfx::kFullMipChain);
+}
+std::vector<uint8_t> MakePlanetFlowFile(const AssetInputs& in) {
+    std::vector<uint8_t> bytes;
+    if (gfx::WriteBmp24(in.planet.flow, bytes) != gfx::ImageStatus::Ok)
+        bytes.clear();
+    return bytes;
 }
 std::vector<uint8_t> MakeSkyFile(const AssetInputs& in) {
     return EncodeDds(in.sky, gfx::PixelFormat::Bc1, 1);

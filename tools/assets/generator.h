@@ -4,6 +4,7 @@
 // What is made, in order, with each file's resource id and maker: resources/asset_files.inc.
 //   planet_color.dds   colour map, DXT5, full mip chain     (map size, 4096 x 2048 normally)
 //   planet_normal.dds  normal map, DXT1, full mip chain     (map size)
+//   planet_flow.bmp    flow map, 24-bit, one level          (an eighth of the map size)
 //   sky.dds            star panorama, DXT1, one level       (map size)
 //   planet.x, sky.x    spheres of radius 1 and 100, MSZIP-compressed .x
 //   halo.dds           DXT5, full mip chain, 256 x 256

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/assets/cube_grid.h"
+#include "tools/assets/flow_map.h"
 #include "tools/assets/parallel.h"
 #include "tools/assets/planet_flow.h"
 
@@ -143,6 +144,7 @@ PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height) {
     maps.color = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
     maps.normal = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
     const PlanetFlow flow(kVelocityFace);
+    maps.flow = BakeFlowMap(flow, std::max(64u, width / 8), std::max(32u, height / 8));
     // The dye sources on a cube grid as fine as the map: a face spans a quarter of the equator.
     CubeGrid<Dye> sources;
     sources.Fill(std::max(8u, width / 4), [&](Vec3f p) { return flow.Source(p); });

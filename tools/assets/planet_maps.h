@@ -47,6 +47,9 @@ struct PlanetMaps {
     std::vector<float> relief;  // height field, width * height, row 0 at +y
     gfx::ImageLevel color;      // Rgba8
     gfx::ImageLevel normal;     // Rgba8, alpha 255
+    // The velocity the colour map was made with (flow_map.h), an eighth of the map's size each
+    // way (at least 64 x 32).
+    gfx::ImageLevel flow;
 };
 
 PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height);

@@ -4,16 +4,21 @@
 // planet, the sky and the flare exactly as the show draws them. Run under Wine (or on Windows)
 // beside the built Quorvane.exe, whose resources it loads:
 //
-//   planet_frame.exe WIDTH HEIGHT DISTANCE YAW PITCH SUN OUT.bmp [AIM_X AIM_Y]
+//   planet_frame.exe WIDTH HEIGHT DISTANCE YAW PITCH SUN OUT.bmp [AIM_X AIM_Y [TIME [COUNT STEP]]]
 //
 // The camera sits DISTANCE planet radii from the centre, YAW degrees round the y axis from +z
 // and PITCH degrees above the equator, looking at (AIM_X, AIM_Y, 0) (default the centre) with y
-// up; SUN is the sun's angle in degrees. The fade-in is skipped. Exit status 0 when the file was
-// written, 1 otherwise (with a message on stderr).
+// up; SUN is the sun's angle in degrees. TIME pins the surface's flow to that many seconds of
+// show time (the sun and the cloud layers stay where SUN puts them); "still" draws the surface
+// without its flow, as a card without the flow map would. With COUNT and STEP, COUNT frames are
+// drawn at TIME, TIME + STEP, ... into OUT-000.bmp, OUT-001.bmp, ... (OUT without its ".bmp"),
+// and the median time of a frame (drawn and read back) is printed. The fade-in is skipped. Exit
+// status 0 when every file was written, 1 otherwise (with a message on stderr).
 #include <windows.h>
 
 #include <d3d9.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 #include "gfx/com_ptr.h"
 #include "gfx/matrix.h"
 #include "gfx/release.h"
+#include "planet/planet.h"
 #include "scene/show.h"
 
 namespace {
@@ -87,17 +93,25 @@ bool WriteBackBuffer(const char* path, UINT width, UINT height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 8 && argc != 10)
+    if (argc != 8 && argc != 10 && argc != 11 && argc != 13)
         return Fail(
-            "usage: planet_frame WIDTH HEIGHT DISTANCE YAW PITCH SUN OUT.bmp [AIM_X AIM_Y]");
+            "usage: planet_frame WIDTH HEIGHT DISTANCE YAW PITCH SUN OUT.bmp "
+            "[AIM_X AIM_Y [TIME [COUNT STEP]]]");
     const UINT width = static_cast<UINT>(std::strtoul(argv[1], nullptr, 10));
     const UINT height = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
     const float distance = std::strtof(argv[3], nullptr);
     const double yaw = std::strtod(argv[4], nullptr) * kDegree;
     const double pitch = std::strtod(argv[5], nullptr) * kDegree;
     const double sun = std::strtod(argv[6], nullptr) * kDegree;
-    const float aimX = argc == 10 ? std::strtof(argv[8], nullptr) : 0.0f;
-    const float aimY = argc == 10 ? std::strtof(argv[9], nullptr) : 0.0f;
+    const float aimX = argc >= 10 ? std::strtof(argv[8], nullptr) : 0.0f;
+    const float aimY = argc >= 10 ? std::strtof(argv[9], nullptr) : 0.0f;
+    const bool pinned = argc >= 11;
+    const bool still = pinned && std::string(argv[10]) == "still";
+    const double time = pinned && !still ? std::strtod(argv[10], nullptr) : 0.0;
+    const long count = argc == 13 ? std::strtol(argv[11], nullptr, 10) : 1;
+    const double step = argc == 13 ? std::strtod(argv[12], nullptr) : 0.0;
+    if (count < 1 || count > 10000)
+        return Fail("COUNT must be 1..10000");
     if (width < 16 || height < 16 || width > 8192 || height > 8192 || !(distance > 1.05f))
         return Fail("WIDTH and HEIGHT must be 16..8192 and DISTANCE above 1.05");
 
@@ -139,9 +153,36 @@ int main(int argc, char** argv) {
     view.lookAt = Vector3{aimX, aimY, 0.0f};
     view.direction = Vec3Normalize(Vector3{-view.eye.x, -view.eye.y, -view.eye.z});
     view.up = Vector3{0.0f, 1.0f, 0.0f};
-    sunAngle = sun;
-    DrawShowFrom(show, view, false);
-    const bool written = WriteBackBuffer(argv[7], width, height);
+    if (still && show.planet != nullptr)
+        ReleaseAndNull(show.planet->flowMap);
+    bool written = true;
+    std::vector<double> milliseconds;
+    LARGE_INTEGER frequency, begin, end;
+    QueryPerformanceFrequency(&frequency);
+    for (long k = 0; k < count && written; ++k) {
+        sunAngle = sun;
+        if (pinned && show.planet != nullptr)
+            show.planet->flowClock.Pin(time + static_cast<double>(k) * step);
+        QueryPerformanceCounter(&begin);
+        DrawShowFrom(show, view, false);
+        std::string path = argv[7];
+        if (count > 1) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "-%03ld.bmp", k);
+            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0)
+                path.resize(path.size() - 4);
+            path += suffix;
+        }
+        written = WriteBackBuffer(path.c_str(), width, height);
+        QueryPerformanceCounter(&end);
+        milliseconds.push_back(1000.0 * static_cast<double>(end.QuadPart - begin.QuadPart) /
+                               static_cast<double>(frequency.QuadPart));
+    }
+    if (count > 1) {
+        std::sort(milliseconds.begin(), milliseconds.end());
+        std::printf("planet_frame: median frame %.1f ms over %ld frames\n",
+                    milliseconds[milliseconds.size() / 2], count);
+    }
     DestroyShow(show);
     ReleaseAndNull(device);
     ReleaseAndNull(direct3D);
