@@ -254,7 +254,7 @@ void CPlanet::Render(float distance) {
         return;
     // Trigonometry in double; the registers take floats.
     const float cloudOffset = cloudDrift_.Advance(sunAngle);
-    const FlowPhases flow = flowClock.Advance(sunAngle);
+    const double flowPhase = flowClock.Advance(sunAngle);
     const float cosSun = static_cast<float>(std::cos(sunAngle));
     const float sinSun = static_cast<float>(std::sin(sunAngle));
 
@@ -269,8 +269,9 @@ void CPlanet::Render(float distance) {
         device->SetVertexDeclaration(vertexDeclaration);
     SetSurfaceConstants(distance, cosSun, sinSun, cloudOffset);
     if (Flows()) {
-        const float phases[4] = {flow.offsetA, flow.offsetB, flow.weightA, 0.0f};
-        device->SetPixelShaderConstantF(6, phases, 1);
+        const float flow[4] = {static_cast<float>(flowPhase),
+                               static_cast<float>(kFlowDriftPerPeriod), 0.0f, 0.0f};
+        device->SetPixelShaderConstantF(6, flow, 1);
     }
     DrawSurface();
 

@@ -93,15 +93,14 @@ double Fraction(double value) {
 
 }  // namespace
 
-FlowPhases FlowPhasesAt(double phase) {
+FlowPhases FlowPhasesAt(double phase, double drift) {
     const double a = Fraction(phase);
     const double b = Fraction(a + 0.5);
-    const double drift = kFlowPeriodSeconds * kFastestJetWidthsPerSecond;
     return {static_cast<float>((a - 0.5) * drift), static_cast<float>((b - 0.5) * drift),
             static_cast<float>(1.0 - std::fabs(2.0 * a - 1.0))};
 }
 
-FlowPhases FlowClock::Advance(double sunAngle) {
+double FlowClock::Advance(double sunAngle) {
     if (!pinned_) {
         if (!started_) {
             phase_ = Fraction(-sunAngle * kSecondsPerSunRadian / kFlowPeriodSeconds);
@@ -112,7 +111,7 @@ FlowPhases FlowClock::Advance(double sunAngle) {
         started_ = true;
         lastAngle_ = sunAngle;
     }
-    return FlowPhasesAt(phase_);
+    return phase_;
 }
 
 void FlowClock::Pin(double showSeconds) {

@@ -60,9 +60,11 @@ class CloudDrift {
 
 // The surface's flow (the flow map played forward): two copies of the maps, each carried
 // downstream by the flow for one period and faded out before it is carried back, half a period
-// apart, so neither jump is seen. `offsetA` and `offsetB` are how far back along the flow each
-// copy is read, in map widths per unit of the flow map's rate (1.0 = the fastest jet); the
-// shader reads uv - rate x offset. Copy A weighs `weightA`, copy B 1 - weightA.
+// apart, so neither jump is seen. Each texel's copies run at the show's phase plus the texel's own
+// offset from the flow map, so the cross-fades are spread over the planet rather than all in step.
+// At a texel's phase, `offsetA` and `offsetB` are how far back along the flow each copy is read,
+// in map widths per unit of the flow map's rate (1.0 = the fastest jet); the shader reads
+// uv - rate x offset. Copy A weighs `weightA`, copy B 1 - weightA.
 struct FlowPhases {
     float offsetA;
     float offsetB;
@@ -75,21 +77,24 @@ constexpr double kFlowPeriodSeconds = 5.0;
 // planet radius of arc) per minute, in map widths per second. Slower than anything the camera
 // does, so the planet never seems to rush.
 constexpr double kFastestJetWidthsPerSecond = 0.2 / 6.283185307179586 / 60.0;
+// How far a copy drifts in one period at the fastest jet's pace, in map widths.
+constexpr double kFlowDriftPerPeriod = kFlowPeriodSeconds * kFastestJetWidthsPerSecond;
 // Show seconds per radian of the sun's travel: the frame routine moves it by 0.0012 per 30 ms.
 constexpr double kSecondsPerSunRadian = 0.030 / 0.0012;
 
-// The phases at `phase` (a fraction of a period, any value; only its fraction counts). Copy A
-// is read at the flow's own place (offset 0, full weight) in mid-period and fades out at its
-// ends, where its offset is +-half a period's drift.
-FlowPhases FlowPhasesAt(double phase);
+// The phases at a texel's `phase` (a fraction of a period, any value; only its fraction counts)
+// for a copy that drifts `drift` map widths a period at the fastest jet's pace: what the surface
+// program works out per pixel. Copy A is read at the flow's own place (offset 0, full weight) in
+// mid-period and fades out at its ends, where its offset is +-half the drift.
+FlowPhases FlowPhasesAt(double phase, double drift = kFlowDriftPerPeriod);
 
-// The flow's clock. In the show it follows the sun angle like CloudDrift (the angle falls as
-// show time passes; a wrap by whole turns reads as the small step it was); its phase is kept as a
-// fraction in [0, 1) in double precision, so hours of show lose nothing. A tool can pin it to a
-// chosen show time instead, after which the sun angle is ignored.
+// The flow's clock: the show's phase, a fraction of a period in [0, 1). In the show it follows
+// the sun angle like CloudDrift (the angle falls as show time passes; a wrap by whole turns reads
+// as the small step it was), kept in double precision, so hours of show lose nothing. A tool can
+// pin it to a chosen show time instead, after which the sun angle is ignored.
 class FlowClock {
   public:
-    FlowPhases Advance(double sunAngle);
+    double Advance(double sunAngle);
     void Pin(double showSeconds);
 
   private:

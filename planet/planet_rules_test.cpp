@@ -155,7 +155,7 @@ TEST(CloudDriftTest, StaysBoundedAndInPhaseOverDays) {
 // period later; the weights always sum to one, and a copy's offset jumps back only where its
 // weight is zero, so no reset is ever seen.
 TEST(FlowPhasesTest, EachCopyJumpsBackOnlyWhereItIsInvisible) {
-    const double drift = kFlowPeriodSeconds * kFastestJetWidthsPerSecond;
+    const double drift = kFlowDriftPerPeriod;
     const FlowPhases mid = FlowPhasesAt(0.5);
     EXPECT_FLOAT_EQ(mid.offsetA, 0.0f);
     EXPECT_FLOAT_EQ(mid.weightA, 1.0f);
@@ -194,20 +194,21 @@ TEST(FlowClockTest, EightHoursOfFramesLoseNothing) {
     const long frames = 30L * 3600L * 8L;
     FlowClock clock;
     double angle = 1.0;
-    FlowPhases phases = clock.Advance(angle);
+    double phase = clock.Advance(angle);
     const double start = -1.0 * kSecondsPerSunRadian / kFlowPeriodSeconds;
     for (long frame = 1; frame <= frames; ++frame) {
         angle = std::fmod(angle - kStep, kFiveTurns);
         if (angle < 0.0)
             angle += kFiveTurns;
-        phases = clock.Advance(angle);
+        phase = clock.Advance(angle);
     }
+    const FlowPhases phases = FlowPhasesAt(phase);
     const double elapsed = static_cast<double>(frames) * kStep * kSecondsPerSunRadian;
     const FlowPhases expected = FlowPhasesAt(start + elapsed / kFlowPeriodSeconds);
     EXPECT_NEAR(phases.offsetA, expected.offsetA, 1e-9);
     EXPECT_NEAR(phases.offsetB, expected.offsetB, 1e-9);
     EXPECT_NEAR(phases.weightA, expected.weightA, 1e-6);
-    const FlowPhases next = clock.Advance(angle - kStep);
+    const FlowPhases next = FlowPhasesAt(clock.Advance(angle - kStep));
     const double oneFrame = kStep * kSecondsPerSunRadian / kFlowPeriodSeconds * 2.0;
     EXPECT_NEAR(std::fabs(next.weightA - phases.weightA), oneFrame, 1e-6);
 }
@@ -216,9 +217,6 @@ TEST(FlowClockTest, EightHoursOfFramesLoseNothing) {
 TEST(FlowClockTest, APinnedClockIgnoresTheSun) {
     FlowClock clock;
     clock.Pin(4.5 * kFlowPeriodSeconds);
-    const FlowPhases a = clock.Advance(1.0);
-    const FlowPhases b = clock.Advance(-3.0);
-    EXPECT_FLOAT_EQ(a.weightA, 1.0f);
-    EXPECT_FLOAT_EQ(b.weightA, a.weightA);
-    EXPECT_FLOAT_EQ(b.offsetA, a.offsetA);
+    EXPECT_DOUBLE_EQ(clock.Advance(1.0), 0.5);
+    EXPECT_DOUBLE_EQ(clock.Advance(-3.0), 0.5);
 }

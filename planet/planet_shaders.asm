@@ -10,7 +10,7 @@
 //   vertex c2      w = sun-glare exponent
 //   vertex c4-c7   view-projection matrix rows: clip = x c4 + y c5 + z c6 + w c7
 //   pixel  c1      z = cloud offset
-//   pixel  c6      (offset A, offset B, weight of A, -): the flow phases (PS2_Main_Flow only)
+//   pixel  c6      (phase, drift per period, -, -): the flow's clock (PS2_Main_Flow only)
 // Samplers: s0 colour map (alpha = cloud weight), s1 tangent-space normal map packed as (n + 1) / 2,
 // s2 flow map (PS2_Main_Flow only).
 // Vertex stream: position v0, normal v1, texture coordinate v2, tangent v3 (44 bytes).
@@ -134,15 +134,16 @@ mov oC0, r0
 
 // entry PS2_Main_Flow ps.2.0
 // PS2_Main_Ultra with the surface streaming along the flow map (s2): the colour and normal maps
-// are read at two coordinates carried back along the flow by c6.x and c6.y and cross-faded by
-// c6.z, so each copy drifts for one period and is faded out before it is carried back; the
-// cloud layers keep their drift.
+// are read at two coordinates carried back along the flow and cross-faded, so each copy drifts
+// for one period and is faded out before it is carried back (the model is FlowPhasesAt in
+// planet/planet_rules.h); the cloud layers keep their drift.
 ps_2_0
 def c2, 4, 4.7, 5.5, 6.4
 def c3, 2, -1, 1.3, 0
 def c4, 1, 0.15, 0.25, 0.7
 def c5, 1, 0, 0, 0
 def c7, 6.02362205, -3.02362205, 0, 0
+def c8, 0.5, 1, 2, 0
 dcl v0.x
 dcl t0.xy
 dcl t2.xyz
@@ -157,21 +158,33 @@ mad r4.xy, -r2.y, c5, t0
 mad r5.xy, -r2.z, c5, t0
 mad r6.xy, -r2.w, c5, t0
 
-// f = flow rate at uv in units of the fastest jet, stored as 128 + 127 f / 3; the two copies'
-// coordinates uv - f c6.x and uv - f c6.y
+// f = flow rate at uv in units of the fastest jet, stored as 128 + 127 f / 3; the texel's phase
+// a = frac(c6.x + its offset in blue), copy B half a period on at b = frac(a + 0.5); copy A
+// weighs 1 - 2 |a - 0.5| (r2.w); the copies are read at uv - f (a - 0.5) c6.y and
+// uv - f (b - 0.5) c6.y
 texld r9, t0, s2
+add r10.w, r9.z, c6.x
+frc r10.w, r10.w
+add r11.w, r10.w, c8.x
+frc r11.w, r11.w
+add r10.w, r10.w, -c8.x
+add r11.w, r11.w, -c8.x
+abs r2.w, r10.w
+mad r2.w, r2.w, -c8.z, c8.y
+mul r10.w, r10.w, c6.y
+mul r11.w, r11.w, c6.y
 mad r9.xy, r9, c7.x, c7.y
-mad r10.xy, -r9, c6.x, t0
-mad r11.xy, -r9, c6.y, t0
+mad r10.xy, -r9, r10.w, t0
+mad r11.xy, -r9, r11.w, t0
 
-// M = lerp of the colour map at the two coordinates by c6.z; H the same of the normal map;
-// M_k = colour map at the cloud coordinates
+// M = lerp of the colour map at the two coordinates by copy A's weight; H the same of the
+// normal map; M_k = colour map at the cloud coordinates
 texld r7, r10, s0
 texld r8, r11, s0
 texld r9, r10, s1
 texld r10, r11, s1
-lrp r0, c6.z, r7, r8
-lrp r1, c6.z, r9, r10
+lrp r0, r2.w, r7, r8
+lrp r1, r2.w, r9, r10
 texld r3, r3, s0
 texld r4, r4, s0
 texld r5, r5, s0

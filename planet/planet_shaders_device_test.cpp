@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "gfx/shader_resource.h"
+#include "planet/planet_rules.h"
 #include "planet/shading_reference.h"
 #include "resources/resource_ids.h"
 #include "tests/peer_device.h"
@@ -297,14 +298,18 @@ TEST_F(PlanetShadersDevice, SurfacePairMatchesTheModel) {
 
 struct FlowCase {
     const char* what;
-    BYTE rateByte;  // the flow map's red channel: 128 + 127 rate / 3
-    float offsetA, offsetB, weightA;
+    BYTE rateByte;   // the flow map's red channel: 128 + 127 rate / 3
+    BYTE phaseByte;  // its blue channel: the texel's phase offset x 255
+    float phase;     // the show's phase
 };
 
-// The streaming surface: the colour map read at u - rate x offset for each copy and the two
-// blended by copy A's weight, on a map whose colour changes halfway, so a copy read from the
-// wrong place or blended the wrong way round shows the other colour.
+// The streaming surface: at the texel's phase (the show's plus its own offset) the colour map is
+// read at u - rate x offset for each copy and the two are blended by copy A's weight, as
+// FlowPhasesAt works them out; the map's colour changes halfway, so a copy read from the wrong
+// place or blended the wrong way round shows the other colour. The drift is made large (0.4 map
+// widths a period) so that the copies land on different texels.
 TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
+    constexpr float kDrift = 0.4f;
     const TwoHalves map;
     IDirect3DTexture9* colour = Texture(map.texels, kMapWidth);
     const Rgba flat = {128, 128, 255, 255};
@@ -313,11 +318,12 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
     ASSERT_NE(normalMap, nullptr);
 
     const FlowCase cases[] = {
-        {"still flow reads the texel under the pixel", 128, 0.3f, -0.2f, 0.7f},
-        {"copy A alone, read upstream across the edge", 170, 0.1f, -0.3f, 1.0f},
-        {"copy B alone, read downstream of the pixel", 170, 0.1f, -0.3f, 0.0f},
-        {"both copies half and half", 170, 0.1f, -0.3f, 0.5f},
-        {"a westward rate at a quarter", 86, -0.1f, 0.2f, 0.25f},
+        {"still flow reads the texel under the pixel", 128, 0, 0.3f},
+        {"mid-period: copy A alone, at the flow's own place", 170, 0, 0.5f},
+        {"late in copy A's period: A read upstream across the edge", 170, 0, 0.875f},
+        {"the same phase reached through the texel's offset", 170, 153, 0.275f},
+        {"early in copy A's period: B read upstream across the edge", 170, 0, 0.3f},
+        {"a westward rate", 86, 64, 0.875f},
     };
     const Float4 identity[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     const float u = 0.55f;  // the first texel of the right half
@@ -334,7 +340,7 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
         device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     }
     for (const FlowCase& c : cases) {
-        const Rgba flowTexel = {c.rateByte, 128, 128, 255};
+        const Rgba flowTexel = {c.rateByte, 128, c.phaseByte, 255};
         IDirect3DTexture9* flow = Texture(&flowTexel, 1);
         ASSERT_NE(flow, nullptr);
         device_->SetTexture(2, flow);
@@ -342,8 +348,8 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
         VertexConstants(constants);
         const float pixelC1[4] = {1.0f, 1.0f, 0.0f, 1.0f};
         device_->SetPixelShaderConstantF(1, pixelC1, 1);
-        const float phases[4] = {c.offsetA, c.offsetB, c.weightA, 0.0f};
-        device_->SetPixelShaderConstantF(6, phases, 1);
+        const float clock[4] = {c.phase, kDrift, 0.0f, 0.0f};
+        device_->SetPixelShaderConstantF(6, clock, 1);
 
         PlanetVertex quad[4];
         for (int i = 0; i < 4; ++i)
@@ -353,9 +359,10 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
         flow->Release();
 
         const float rate = 3.0f * (c.rateByte - 128.0f) / 127.0f;
-        const Float4 copyA = ToFloat(map.texels[TexelIndex(u - rate * c.offsetA)]);
-        const Float4 copyB = ToFloat(map.texels[TexelIndex(u - rate * c.offsetB)]);
-        const float w = c.weightA;
+        const FlowPhases phases = FlowPhasesAt(c.phase + c.phaseByte / 255.0, kDrift);
+        const Float4 copyA = ToFloat(map.texels[TexelIndex(u - rate * phases.offsetA)]);
+        const Float4 copyB = ToFloat(map.texels[TexelIndex(u - rate * phases.offsetB)]);
+        const float w = phases.weightA;
         const Float4 blended = {w * copyA.x + (1 - w) * copyB.x, w * copyA.y + (1 - w) * copyB.y,
                                 w * copyA.z + (1 - w) * copyB.z, w * copyA.w + (1 - w) * copyB.w};
         Float4 clouds[kCloudLayers];

@@ -342,7 +342,6 @@ TEST(FlowMap, FollowsTheJetsBandByBand) {
             mean[j] += assets::FlowRate(t[0]) / width;
             const bool atLimit = t[0] == 1 || t[0] == 255 || t[1] == 1 || t[1] == 255;
             clampedAwayFromPoles += atLimit && std::fabs(lat) < 50.0;
-            EXPECT_EQ(t[2], 128);
             EXPECT_EQ(t[3], 255);
         }
         jets[j] = -flow.ZonalSpeed(static_cast<float>(lat)) /
@@ -350,6 +349,22 @@ TEST(FlowMap, FollowsTheJetsBandByBand) {
         if (std::fabs(lat) < 60.0)
             fastest = std::max(fastest, std::fabs(mean[j]));
     }
+    // The phase offsets spread over the period and change smoothly (no wrap from 255 to 0, which
+    // the texture filter would blend into a wrong phase), across the seam too.
+    int low = 0, high = 0, jumps = 0;
+    for (uint32_t j = 0; j < height; ++j) {
+        for (uint32_t i = 0; i < width; ++i) {
+            const int b = map.bytes[(size_t{j} * width + i) * 4 + 2];
+            const int east = map.bytes[(size_t{j} * width + (i + 1) % width) * 4 + 2];
+            low += b < 64;
+            high += b > 191;
+            jumps += std::abs(b - east) > 80;
+        }
+    }
+    EXPECT_GT(low, static_cast<int>(width * height / 20));
+    EXPECT_GT(high, static_cast<int>(width * height / 20));
+    EXPECT_EQ(jumps, 0);
+
     int changes = 0;
     double sxy = 0, sxx = 0, syy = 0;
     for (uint32_t j = 0; j < height; ++j) {

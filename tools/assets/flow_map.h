@@ -4,12 +4,14 @@
 // Texel (i, j) of a W x H map holds the velocity at map coordinates ((i + 0.5) / W, (j + 0.5) / H)
 // (planet_maps.h: u east, v south) at the moment the colour map shows (flow time 1), as the rate
 // of change of the map coordinates: red = du/dt, green = dv/dt, each stored as
-// 128 + 127 x rate / (3 scale), clamped to 1..255; blue 128, alpha 255. `scale` is the speed of
+// 128 + 127 x rate / (3 scale), clamped to 1..255; blue the texel's phase offset (0..255 for a
+// fraction 0..1 of the show's flow period: smooth noise, so the copies' cross-fades are not all
+// in step and the planet never softens and sharpens as a whole); alpha 255. `scale` is the speed of
 // the fastest zonal jet in map widths per unit of flow time as if it ran on the equator (its arc
 // speed / 2 pi), so a rate of 1 scale is that jet's pace (the show decides how fast that is on the
 // screen), and full scale is three times it: the great storm's rim, on top of the jet beside it,
-// runs faster than any jet alone. Rates beyond it (only near the poles, where a little arc is a lot of u) are
-// clamped. The flow's east (planet_flow.h) runs toward decreasing u.
+// runs faster than any jet alone. Rates beyond it (only near the poles, where a little arc is a lot
+// of u) are clamped. The flow's east (planet_flow.h) runs toward decreasing u.
 //
 // Pure and deterministic; rows are computed on several threads.
 #pragma once
