@@ -79,17 +79,29 @@ read -r on_reports on_cpu < <(measure 5)
 echo "display on: $on_reports frame-rate reports, ${on_cpu}s of processor in 5 s"
 ((on_reports >= 2)) || { echo "FAIL: too few frames while on"; failed=1; }
 
+# How long a frame takes now, from the trace's last "approx N fps": the trace reports at most once
+# a second, and at each present when a second or more has passed, so on a slow machine the gap
+# between reports is a frame's time.
+frame_seconds() {
+    grep -ao 'approx [0-9.]*fps' "$out/wine.log" | tail -n 1 |
+        awk '{ sub("fps", "", $2); f = $2 + 0; print (f > 0 ? 1 / f : 1) }'
+}
 probe display 0
-# A frame under way and its last report may still come, and on a loaded machine the broadcast
-# waits behind a slow frame: wait until two seconds pass without a report (the trace reports
-# once a second while frames are presented), for at most 10 s, then measure.
+# A frame under way and its last report may still come, and the broadcast is read only between
+# frames: wait until twice the longer of two seconds and a frame's time passes without a report,
+# for at most 20 s, then measure. A quiet spell of a fixed two seconds was shorter than one frame
+# on a loaded machine (below one frame a second), so frames still under way were taken for
+# frames drawn with the display off.
+quiet=$(awk -v f="$(frame_seconds)" 'BEGIN { q = (f > 2 ? f : 2) * 2; printf "%.1f", (q > 10 ? 10 : q) }')
+echo "waiting for ${quiet}s without a frame (a frame took $(frame_seconds)s)"
 settled=0
-for _ in $(seq 1 5); do
+SECONDS=0
+while ((SECONDS < 20)); do
     before=$(reports)
-    sleep 2
+    sleep "$quiet"
     (($(reports) == before)) && { settled=1; break; }
 done
-((settled)) || { echo "FAIL: frames were still presented 10 s after the display went off"; failed=1; }
+((settled)) || { echo "FAIL: frames were still presented 20 s after the display went off"; failed=1; }
 read -r off_reports off_cpu < <(measure 6)
 echo "display off: $off_reports frame-rate reports, ${off_cpu}s of processor in 6 s"
 ((off_reports == 0)) || { echo "FAIL: frames were presented with the display off"; failed=1; }
