@@ -1,16 +1,19 @@
 // Test helper for crash_guard_test: a saver run whose frame faults. The run starts as the
 // program's does (screen-saver flag on, crash guard armed, music unpacked from this helper's own
-// resources), without a device; after a moment a timer turns drawing on, so the next pass of the
-// frame loop calls RenderFrame with no device and faults inside it (an access violation, which
-// no C++ handler catches). The process must then end through the crash guard with exit code 0;
-// coming back from Run is the failure this helper reports with 3.
+// resources), without a device; after a moment a timer turns drawing on with a device pointer
+// into the unmapped first page, so the next pass of the frame loop calls RenderFrame and faults
+// inside it (an access violation, which no C++ handler catches). The process must then end through
+// the crash guard with exit code 0; coming back from Run is the failure this helper reports with 3.
 //
 // With the argument "flag" it only reports the system's screen-saver flag as its exit code (1 on,
 // 0 off): under Wine a process reads that flag once and keeps what it read, so the test asks a
 // fresh process each time.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "app/orbsaver.h"
+#include "core/device_objects.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ constexpr UINT kFaultAfterMs = 4000;
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == kFaultTimer) {
         KillTimer(window, kFaultTimer);
+        device = reinterpret_cast<IDirect3DDevice9*>(static_cast<uintptr_t>(0x10));
         currentApp->rendering = true;
         return 0;
     }

@@ -1,4 +1,10 @@
-// Creation and release of the full-screen device and its objects (core/device_objects.h).
+// Creation and release of the full-screen devices and their objects (core/device_objects.h): the
+// main display's, and with "Show on every display" one more for each further display.
+//
+// Several full-screen devices keep Direct3D 9's rules for several monitors: one Direct3D object;
+// each device on its own adapter; all of them with the one focus window, the main window, which is
+// the main device's device window too, while every further device draws into its own window, the
+// one on its display.
 #include "app/device.h"
 
 #include <new>
@@ -35,38 +41,159 @@ bool deviceCreated = false;
     ExitProcess(0);  // not reached: TerminateProcess does not return for the own process
 }
 
-D3DPRESENT_PARAMETERS FullScreenParameters(HWND window, UINT width, UINT height,
-                                           D3DMULTISAMPLE_TYPE samples) {
+D3DPRESENT_PARAMETERS FullScreenParameters(HWND window, const WindowDevice& planned,
+                                           uint32_t samples) {
     D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
+    parameters.BackBufferWidth = planned.width;
+    parameters.BackBufferHeight = planned.height;
     parameters.BackBufferFormat = kBackBufferFormat;
     parameters.BackBufferCount = 1;
-    parameters.MultiSampleType = samples;
+    parameters.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(samples);
     parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
     parameters.hDeviceWindow = window;
     parameters.Windowed = FALSE;
     parameters.EnableAutoDepthStencil = TRUE;
     parameters.AutoDepthStencilFormat = kDepthFormat;
+    parameters.FullScreen_RefreshRateInHz = planned.refreshRate;
     parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
     return parameters;
 }
 
-// The desktop's refresh rate when the adapter offers it at the back buffer's size, else 0 (the
-// adapter's default). A full-screen device at another rate would switch the display's mode.
-UINT DesktopRefreshRate(UINT width, UINT height) {
-    D3DDISPLAYMODE desktop = {};
-    if (FAILED(direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop)))
-        return 0;
+// Samples per pixel for a full-screen device on `adapter`: both surfaces the device makes must
+// take them, the back buffer and the depth buffer.
+uint32_t SampleCountFor(UINT adapter, bool antialiasing) {
+    return ChooseSampleCount(antialiasing, [adapter](uint32_t count) {
+        const auto type = static_cast<D3DMULTISAMPLE_TYPE>(count);
+        return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
+                   adapter, D3DDEVTYPE_HAL, kBackBufferFormat, FALSE, type, nullptr)) &&
+               SUCCEEDED(direct3D->CheckDeviceMultiSampleType(adapter, D3DDEVTYPE_HAL, kDepthFormat,
+                                                              FALSE, type, nullptr));
+    });
+}
+
+// An adapter's desktop mode and the modes it offers in the back buffer's format; the modes are
+// asked for only when the desktop mode could be read (without it no rate is chosen).
+struct AdapterModes {
+    AdapterOutput output;
     std::vector<DisplayModeInfo> modes;
-    const UINT count = direct3D->GetAdapterModeCount(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8);
+};
+
+void ReadAdapterModes(UINT adapter, AdapterModes* read) {
+    D3DDISPLAYMODE desktop = {};
+    if (FAILED(direct3D->GetAdapterDisplayMode(adapter, &desktop)))
+        return;
+    read->output.desktop = DisplayModeInfo{desktop.Width, desktop.Height, desktop.RefreshRate};
+    const UINT count = direct3D->GetAdapterModeCount(adapter, kBackBufferFormat);
     for (UINT i = 0; i < count; ++i) {
         D3DDISPLAYMODE mode = {};
-        if (SUCCEEDED(direct3D->EnumAdapterModes(D3DADAPTER_DEFAULT, D3DFMT_X8R8G8B8, i, &mode)))
-            modes.push_back(DisplayModeInfo{mode.Width, mode.Height, mode.RefreshRate});
+        if (SUCCEEDED(direct3D->EnumAdapterModes(adapter, kBackBufferFormat, i, &mode)))
+            read->modes.push_back(DisplayModeInfo{mode.Width, mode.Height, mode.RefreshRate});
     }
-    const DisplayModeInfo current{desktop.Width, desktop.Height, desktop.RefreshRate};
-    return ChooseRefreshRate(&current, width, height, modes.data(), modes.size());
+    read->output.modes = read->modes.data();
+    read->output.modeCount = read->modes.size();
+}
+
+// The adapters the plan may use: the default adapter alone for the show on the main display;
+// every adapter, each matched to the display record of its monitor, for the show on every one.
+std::vector<AdapterModes> ReadAdapters(const OrbSaver& app, bool everyDisplay) {
+    const UINT count = everyDisplay ? direct3D->GetAdapterCount() : 1;
+    std::vector<AdapterModes> adapters(count > 0 ? count : 1);
+    for (UINT a = 0; a < adapters.size(); ++a) {
+        ReadAdapterModes(a, &adapters[a]);
+        if (!everyDisplay)
+            continue;
+        const HMONITOR monitor = direct3D->GetAdapterMonitor(a);
+        for (uint32_t d = 0; d < app.monitorCount && monitor != nullptr; ++d) {
+            if (app.monitors[d].monitor == monitor)
+                adapters[a].output.displayIndex = d;
+        }
+    }
+    return adapters;
+}
+
+// The saver windows as planned; a single window of the primary's size when none were (a device
+// made for a window of the caller's own, as tools and tests do).
+SaverWindowPlan WindowsForDevices(const OrbSaver& app) {
+    if (app.windowPlan.count > 0)
+        return app.windowPlan;
+    SaverWindowPlan single;
+    single.count = 1;
+    single.rects[0] =
+        ScreenRect{0, 0, static_cast<int32_t>(app.width), static_cast<int32_t>(app.height)};
+    single.displayIndex[0] = kNoDisplayRecord;
+    return single;
+}
+
+// A full-screen device on `adapter` drawing into `window`, with `focus` as the focus window:
+// hardware vertex processing first, then software; when both fail with multisampling, both again
+// without it, so a display too large for the card's memory with samples still gets its picture.
+HRESULT CreateFullScreenDevice(UINT adapter, HWND focus, HWND window, const WindowDevice& planned,
+                               uint32_t samples, IDirect3DDevice9** created) {
+    HRESULT hr = E_FAIL;
+    const uint32_t sampleChoices[2] = {samples, 0};
+    const int choices = samples != 0 ? 2 : 1;
+    for (int choice = 0; choice < choices; ++choice) {
+        for (DWORD processing : {static_cast<DWORD>(D3DCREATE_HARDWARE_VERTEXPROCESSING),
+                                 static_cast<DWORD>(D3DCREATE_SOFTWARE_VERTEXPROCESSING)}) {
+            // Made afresh for every try: a failed creation may have changed them.
+            D3DPRESENT_PARAMETERS parameters =
+                FullScreenParameters(window, planned, sampleChoices[choice]);
+            hr = direct3D->CreateDevice(adapter, D3DDEVTYPE_HAL, focus, processing, &parameters,
+                                        created);
+            if (SUCCEEDED(hr))
+                return hr;
+        }
+    }
+    *created = nullptr;
+    return hr;
+}
+
+// The further displays' devices, in the plan's order; `made[i]` tells for window i. A display
+// whose card cannot run the planet's shaders, or whose device cannot be made, stays black.
+void CreateExtraDevices(OrbSaver& app, const SaverDevicePlan& plan, bool antialiasing, bool* made) {
+    app.extraDisplayCount = 0;
+    for (size_t i = 1; i < plan.count; ++i) {
+        const WindowDevice& planned = plan.windows[i];
+        HWND window = app.planWindows[i];
+        if (!planned.drawsShow || window == nullptr)
+            continue;
+        D3DCAPS9 caps = {};
+        if (FAILED(direct3D->GetDeviceCaps(planned.adapter, D3DDEVTYPE_HAL, &caps)) ||
+            PixelShadersTooOld(caps.PixelShaderVersion))
+            continue;
+        ExtraDisplay& extra = app.extraDisplays[app.extraDisplayCount];
+        extra = ExtraDisplay{};
+        if (FAILED(CreateFullScreenDevice(planned.adapter, app.mainWindow, window, planned,
+                                          SampleCountFor(planned.adapter, antialiasing),
+                                          &extra.objects.device)))
+            continue;
+        extra.window = window;
+        extra.adapter = planned.adapter;
+        extra.planIndex = i;
+        extra.width = planned.width;
+        extra.height = planned.height;
+        made[i] = true;
+        ++app.extraDisplayCount;
+    }
+}
+
+// Hands the screen back in the desktop's own format, then lets the device go.
+void ReleaseFullScreenDevice(IDirect3DDevice9*& released, UINT adapter) {
+    if (released == nullptr)
+        return;
+    released->EvictManagedResources();
+    D3DDISPLAYMODE desktop = {};
+    if (direct3D != nullptr && SUCCEEDED(direct3D->GetAdapterDisplayMode(adapter, &desktop))) {
+        D3DPRESENT_PARAMETERS windowed = {};
+        windowed.BackBufferFormat = desktop.Format;
+        windowed.BackBufferCount = 1;
+        windowed.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        windowed.Windowed = TRUE;
+        windowed.EnableAutoDepthStencil = TRUE;
+        windowed.AutoDepthStencilFormat = kDepthFormat;
+        released->Reset(&windowed);
+    }
+    ReleaseAndNull(released);
 }
 
 }  // namespace
@@ -84,30 +211,24 @@ bool OrbSaver::CreateDevice() {
 
     width = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN));
     height = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
-    const bool antialiasing = AntialiasingWanted(ReadStoredSettings());
-    // Both surfaces the device makes must take the samples: the back buffer and the depth buffer.
-    const uint32_t samples = ChooseSampleCount(antialiasing, [](uint32_t count) {
-        const auto type = static_cast<D3DMULTISAMPLE_TYPE>(count);
-        return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
-                   D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kBackBufferFormat, FALSE, type, nullptr)) &&
-               SUCCEEDED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
-                                                              kDepthFormat, FALSE, type, nullptr));
-    });
-    D3DPRESENT_PARAMETERS parameters =
-        FullScreenParameters(mainWindow, width, height, static_cast<D3DMULTISAMPLE_TYPE>(samples));
-    parameters.FullScreen_RefreshRateInHz = DesktopRefreshRate(width, height);
+    const StoredSettings settings = ReadStoredSettings();
+    const bool antialiasing = AntialiasingWanted(settings);
+    const bool everyDisplay = AllDisplaysWanted(settings);
+    const uint32_t mainSamples = SampleCountFor(D3DADAPTER_DEFAULT, antialiasing);
 
-    HRESULT hr = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device);
-    if (FAILED(hr)) {
-        const UINT refreshRate = parameters.FullScreen_RefreshRateInHz;
-        parameters = FullScreenParameters(mainWindow, width, height,
-                                          static_cast<D3DMULTISAMPLE_TYPE>(samples));
-        parameters.FullScreen_RefreshRateInHz = refreshRate;
-        hr = direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
-                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device);
-    }
-    if (FAILED(hr)) {
+    const std::vector<AdapterModes> adapters = ReadAdapters(*this, everyDisplay);
+    std::vector<AdapterOutput> outputs;
+    for (const AdapterModes& adapter : adapters)
+        outputs.push_back(adapter.output);
+    const SaverDevicePlan plan =
+        PlanSaverDevices(WindowsForDevices(*this), outputs.data(), outputs.size(), everyDisplay);
+
+    bool made[kMaxSaverWindows] = {};
+    if (plan.count > 0 && plan.windows[0].drawsShow)
+        made[0] = SUCCEEDED(CreateFullScreenDevice(D3DADAPTER_DEFAULT, mainWindow, mainWindow,
+                                                   plan.windows[0], mainSamples, &device));
+    CreateExtraDevices(*this, plan, antialiasing, made);
+    if (!SettleSaverDevices(plan, made).started) {
         device = nullptr;
         startError = kStartNoDevice;
         return false;
@@ -117,31 +238,28 @@ bool OrbSaver::CreateDevice() {
         matrixStack = new (std::nothrow) MatrixStack();
     if (matrixStack == nullptr)
         return false;
-    if (!BuildScene()) {
+    if (device != nullptr && !BuildScene()) {
         startError = kStartSceneFailed;
         return false;
     }
+    BuildExtraShows();
     return true;
 }
 
+void OrbSaver::ReleaseExtraDevice(uint32_t index) {
+    ReleaseFullScreenDevice(extraDisplays[index].objects.device, extraDisplays[index].adapter);
+}
+
+void OrbSaver::ReleaseExtraDevices() {
+    for (uint32_t i = 0; i < extraDisplayCount; ++i)
+        ReleaseExtraDevice(i);
+    extraDisplayCount = 0;
+}
+
 void OrbSaver::ReleaseDevice() {
-    if (device != nullptr) {
-        device->EvictManagedResources();
-        // Hand the screen back in the desktop's own format before letting go of the device.
-        D3DDISPLAYMODE desktop = {};
-        if (direct3D != nullptr &&
-            SUCCEEDED(direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop))) {
-            D3DPRESENT_PARAMETERS windowed = {};
-            windowed.BackBufferFormat = desktop.Format;
-            windowed.BackBufferCount = 1;
-            windowed.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            windowed.Windowed = TRUE;
-            windowed.EnableAutoDepthStencil = TRUE;
-            windowed.AutoDepthStencilFormat = D3DFMT_D16;
-            device->Reset(&windowed);
-        }
-        ReleaseAndNull(device);
-    }
+    // The further devices first: the main device's window is their focus window.
+    ReleaseExtraDevices();
+    ReleaseFullScreenDevice(device, D3DADAPTER_DEFAULT);
     ReleaseAndNull(direct3D);
     // Once a device has existed the runtime stays loaded until the process ends, which it does
     // right after: its worker threads and the window procedure it put on the device window can

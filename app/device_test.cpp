@@ -157,6 +157,29 @@ TEST_F(DeviceCreation, AntialiasingAsksForFourThenTwoSamplesOnBothSurfaces) {
     }
 }
 
+// A card that lists the samples but cannot make a device with them (a display too large for its
+// memory with multisampling): both ways of vertex processing are tried with the samples, then
+// both again without, before the start fails.
+TEST_F(DeviceCreation, AntialiasingThatCannotBeHadIsDropped) {
+    AntialiasingSetting on(1);
+    runtimeConfig.fourSamples = TRUE;
+    runtimeConfig.multisampledCreate = D3DERR_OUTOFVIDEOMEMORY;
+    ASSERT_TRUE(app_.CreateDevice());
+    EXPECT_STREQ(D3d9DoubleLog(),
+                 "caps;samples 4 colour;samples 4 depth;mode;modes;create hw;create sw;create hw;");
+    EXPECT_EQ(D3d9DoubleCreateParameters()->MultiSampleType, D3DMULTISAMPLE_NONE);
+    EXPECT_EQ(startError, kStartOk);
+    app_.ReleaseDevice();
+
+    runtimeConfig.hardwareCreate = D3DERR_NOTAVAILABLE;
+    runtimeConfig.softwareCreate = D3DERR_NOTAVAILABLE;
+    EXPECT_FALSE(app_.CreateDevice());
+    EXPECT_EQ(startError, kStartNoDevice);
+    EXPECT_STREQ(D3d9DoubleLog(),
+                 "caps;samples 4 colour;samples 4 depth;mode;modes;create hw;"
+                 "create sw;create hw;create sw;");
+}
+
 TEST_F(DeviceCreation, RuntimeAnswersThatChangeTheWay) {
     AntialiasingSetting off(0);
     const struct {

@@ -18,10 +18,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "app/display_power.h"
 #include "app/run_mode.h"
+#include "app/window_layout.h"
 #if !defined(QUORVANE_STUB)
+#include "core/scene_objects.h"
 #include "scene/show.h"
 #endif
 
@@ -33,6 +36,22 @@ struct MonitorRecord {
 };
 
 constexpr uint32_t kMaxMonitors = 9;
+
+#if !defined(QUORVANE_STUB)
+// A further display drawing the show (the show on every display): its window, its own full-screen
+// device on its own adapter with that device's camera and quad buffer, and a show of its own, so
+// its camera flies a flight of its own under the sun the leading display turns. The objects are
+// bound (core/scene_objects.h) only while its show is built, drawn or torn down.
+struct ExtraDisplay {
+    HWND window = nullptr;
+    uint32_t adapter = 0;
+    size_t planIndex = 0;  // its window's place in the window plan
+    uint32_t width = 0;    // back buffer, pixels
+    uint32_t height = 0;
+    DisplayBinding objects;
+    std::unique_ptr<Show> show;
+};
+#endif
 
 class OrbSaver {
   public:
@@ -84,8 +103,17 @@ class OrbSaver {
 #endif
     void SetProjection(uint16_t sceneWidth, uint16_t sceneHeight);
     void DestroyScene();
-    // One frame; a device failure stops the run.
+    // One frame on every display that draws, the leading one first; a device failure on any of
+    // them stops the run.
     void RenderFrame(double factor);
+#if !defined(QUORVANE_STUB)
+    // The further displays' shows: built after the main one (a display whose show cannot be
+    // made is drawn black), torn down before it.
+    void BuildExtraShows();
+    void DestroyExtraShows();
+    void ReleaseExtraDevice(uint32_t index);
+    void ReleaseExtraDevices();
+#endif
 
     // Fields, in the order of the application object's record.
     MonitorRecord monitors[kMaxMonitors] = {};
@@ -103,9 +131,17 @@ class OrbSaver {
     uint32_t height = 0;
 #if !defined(QUORVANE_STUB)
     // The show's state (flight, scene objects, timeline, fade, state cache, loading pictures);
-    // the stub program (built with QUORVANE_STUB) has no scene.
+    // the stub program (built with QUORVANE_STUB) has no scene. It is the main display's; its
+    // device objects are the ones bound outside a further display's scope.
     Show show;
+    // With "Show on every display": the other displays that draw (app/device.cpp).
+    ExtraDisplay extraDisplays[kMaxSaverWindows];
+    uint32_t extraDisplayCount = 0;
 #endif
+    // The saver windows as planned, the primary's first, and the window made for each (saver
+    // mode; empty otherwise).
+    SaverWindowPlan windowPlan;
+    HWND planWindows[kMaxSaverWindows] = {};
     CRITICAL_SECTION frameLock = {};
 
     // True once Shutdown has begun, so a second Stop (a key and a click queued together) does

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/device_choice.h"
+
 struct ScreenRect {
     int32_t left = 0;
     int32_t top = 0;
@@ -46,6 +48,57 @@ struct SaverWindowPlan {
 // screen of the given size. No window when no display is on the desktop.
 SaverWindowPlan PlanSaverWindows(const DisplayArea* displays, size_t count, int32_t primaryWidth,
                                  int32_t primaryHeight);
+
+// Which windows draw the show, through which Direct3D adapter, at what size and refresh rate.
+//
+// The primary window always draws, through the default adapter (Direct3D 9's adapter 0 is the
+// primary display). With the show on every display, each further window draws too, through the
+// adapter whose monitor is that window's display, when one is found and no earlier window has
+// it already (an adapter takes one full-screen device); every other window stays black. Each
+// window draws at its own size, its display's own resolution, at the display's desktop refresh
+// rate when its adapter offers that rate at that size (ChooseRefreshRate), else the adapter's
+// default rate.
+constexpr uint32_t kNoAdapter = static_cast<uint32_t>(-1);
+
+// One Direct3D adapter as the device code finds it: the display record its monitor belongs to
+// (kNoDisplayRecord when it matches none), its desktop mode (refreshRate 0 when unread) and the
+// modes it offers in the back buffer's format.
+struct AdapterOutput {
+    size_t displayIndex = kNoDisplayRecord;
+    DisplayModeInfo desktop;
+    const DisplayModeInfo* modes = nullptr;
+    size_t modeCount = 0;
+};
+
+struct WindowDevice {
+    bool drawsShow = false;
+    uint32_t adapter = kNoAdapter;  // kNoAdapter for a black window
+    uint32_t width = 0;             // back buffer, pixels
+    uint32_t height = 0;
+    uint32_t refreshRate = 0;  // Hz; 0 is the adapter's default
+};
+
+struct SaverDevicePlan {
+    size_t count = 0;  // the window plan's count
+    WindowDevice windows[kMaxSaverWindows];
+};
+
+// The devices for the windows of `windows` and the adapters 0..adapterCount-1 (adapter 0 is the
+// default adapter, used by the primary window whatever its record says). An adapter count of 0
+// (not asked: the show on the main display only) still gives the primary window adapter 0, at
+// the adapter's default rate.
+SaverDevicePlan PlanSaverDevices(const SaverWindowPlan& windows, const AdapterOutput* adapters,
+                                 size_t adapterCount, bool allDisplays);
+
+// Once the planned devices were asked for (`created[i]` for window i; false for a black one):
+// the run starts when at least one window got its device, and the first such window leads, its
+// show placing and turning the sun that every display shows. Windows that were to draw and got
+// no device stay black; the run goes on for the others.
+struct SaverDeviceOutcome {
+    bool started = false;
+    size_t lead = 0;  // the leading window, when started
+};
+SaverDeviceOutcome SettleSaverDevices(const SaverDevicePlan& plan, const bool* created);
 
 // The mouse-movement rule of a run that ends on mouse movement. `last` is the last position
 // seen ((-1, -1) before the first), `moves` the count of changed positions so far. A position

@@ -83,6 +83,132 @@ TEST(SaverWindows, NineDisplaysInARowAllCoveredAndNoMoreRecordsRead) {
     }
 }
 
+// The device plan over the window plan of real layouts: which windows draw, through which
+// adapter, at what size and rate.
+struct DeviceCase {
+    const char* what;
+    std::vector<DisplayArea> displays;
+    std::vector<AdapterOutput> adapters;
+    bool allDisplays;
+    // Per window: adapter (kNoAdapter for black), width, height, refresh rate.
+    std::vector<std::vector<uint32_t>> want;
+};
+
+AdapterOutput Adapter(size_t display, uint32_t width, uint32_t height, uint32_t rate,
+                      const std::vector<DisplayModeInfo>& modes) {
+    AdapterOutput a;
+    a.displayIndex = display;
+    a.desktop = DisplayModeInfo{width, height, rate};
+    a.modes = modes.data();
+    a.modeCount = modes.size();
+    return a;
+}
+
+TEST(SaverDevices, EachDrawingDisplayOnItsOwnAdapterSizeAndRate) {
+    const std::vector<DisplayModeInfo> wide = {{1920, 1080, 60}, {1920, 1080, 144}};
+    const std::vector<DisplayModeInfo> small = {{1280, 1024, 60}, {1280, 1024, 75}};
+    const std::vector<DisplayModeInfo> tall = {{1200, 1920, 60}};
+    const std::vector<DisplayModeInfo> none;
+    const uint32_t X = kNoAdapter;
+    const DeviceCase cases[] = {
+        {"one display",
+         {On(0, 0, kW, kH)},
+         {Adapter(0, kW, kH, 144, wide)},
+         true,
+         {{0, kW, kH, 144}}},
+        {"one display, its rate not offered at its size: the adapter's default",
+         {On(0, 0, kW, kH)},
+         {Adapter(0, kW, kH, 120, wide)},
+         true,
+         {{0, kW, kH, 0}}},
+        {"main display only: the others black",
+         {On(0, 0, kW, kH), On(kW, 0, kW + 1280, 1024)},
+         {Adapter(0, kW, kH, 60, wide), Adapter(1, 1280, 1024, 75, small)},
+         false,
+         {{0, kW, kH, 60}, {X, 1280, 1024, 0}}},
+        {"two displays, mixed sizes and rates",
+         {On(0, 0, kW, kH), On(kW, 0, kW + 1280, 1024)},
+         {Adapter(0, kW, kH, 144, wide), Adapter(1, 1280, 1024, 75, small)},
+         true,
+         {{0, kW, kH, 144}, {1, 1280, 1024, 75}}},
+        {"three displays: left of and above the primary, adapters listed in another order",
+         {On(0, 0, kW, kH), On(-1280, 0, 0, 1024), On(0, -1920, 1200, 0)},
+         {Adapter(0, kW, kH, 60, wide), Adapter(2, 1200, 1920, 60, tall),
+          Adapter(1, 1280, 1024, 60, small)},
+         true,
+         {{0, kW, kH, 60}, {2, 1280, 1024, 60}, {1, 1200, 1920, 60}}},
+        {"a display no adapter drives stays black",
+         {On(0, 0, kW, kH), On(kW, 0, kW + 1280, 1024), On(-kW, 0, 0, kH)},
+         {Adapter(0, kW, kH, 60, wide), Adapter(2, kW, kH, 60, wide)},
+         true,
+         {{0, kW, kH, 60}, {X, 1280, 1024, 0}, {1, kW, kH, 60}}},
+        {"an adapter taken by an earlier window is not given twice",
+         {On(0, 0, kW, kH), On(kW, 0, 2 * kW, kH), On(2 * kW, 0, 3 * kW, kH)},
+         {Adapter(0, kW, kH, 60, wide), Adapter(1, kW, kH, 60, wide)},
+         true,
+         {{0, kW, kH, 60}, {1, kW, kH, 60}, {X, kW, kH, 0}}},
+        {"the primary through the default adapter even when adapter 0 claims another display",
+         {On(kW, 0, 2 * kW, kH), On(0, 0, kW, kH)},
+         {Adapter(0, kW, kH, 60, none), Adapter(1, kW, kH, 60, wide)},
+         true,
+         {{0, kW, kH, 0}, {X, kW, kH, 0}}},
+        {"adapters not asked: the primary at the default rate, the rest black",
+         {On(0, 0, kW, kH), On(kW, 0, 2 * kW, kH)},
+         {},
+         true,
+         {{0, kW, kH, 0}, {X, kW, kH, 0}}},
+    };
+    for (const DeviceCase& c : cases) {
+        const SaverWindowPlan windows =
+            PlanSaverWindows(c.displays.data(), c.displays.size(), kW, kH);
+        const SaverDevicePlan plan =
+            PlanSaverDevices(windows, c.adapters.data(), c.adapters.size(), c.allDisplays);
+        ASSERT_EQ(plan.count, c.want.size()) << c.what;
+        for (size_t i = 0; i < plan.count; ++i) {
+            const WindowDevice& d = plan.windows[i];
+            const std::vector<uint32_t> got = {d.adapter, d.width, d.height, d.refreshRate};
+            EXPECT_EQ(got, c.want[i]) << c.what << ", window " << i;
+            EXPECT_EQ(d.drawsShow, d.adapter != kNoAdapter) << c.what << ", window " << i;
+        }
+    }
+}
+
+TEST(SaverDevices, RunGoesOnWhileAnyDisplayHasItsDevice) {
+    const std::vector<DisplayArea> displays = {On(0, 0, kW, kH), On(kW, 0, 2 * kW, kH),
+                                               On(0, kH, kW, 2 * kH)};
+    const std::vector<DisplayModeInfo> modes = {{kW, kH, 60}};
+    const std::vector<AdapterOutput> adapters = {Adapter(0, kW, kH, 60, modes),
+                                                 Adapter(1, kW, kH, 60, modes),
+                                                 Adapter(2, kW, kH, 60, modes)};
+    const SaverWindowPlan windows = PlanSaverWindows(displays.data(), displays.size(), kW, kH);
+    const SaverDevicePlan all = PlanSaverDevices(windows, adapters.data(), adapters.size(), true);
+    const SaverDevicePlan main = PlanSaverDevices(windows, adapters.data(), adapters.size(), false);
+    const struct {
+        const char* what;
+        const SaverDevicePlan& plan;
+        bool created[3];
+        bool started;
+        size_t lead;
+    } cases[] = {
+        {"all made: the primary leads", all, {true, true, true}, true, 0},
+        {"a secondary failed: the run goes on", all, {true, false, true}, true, 0},
+        {"the primary failed: the next display leads", all, {false, false, true}, true, 2},
+        {"every device failed: the start fails", all, {false, false, false}, false, 0},
+        {"main display only, its device failed: the start fails",
+         main,
+         {false, true, true},
+         false,
+         0},
+    };
+    for (const auto& c : cases) {
+        const SaverDeviceOutcome outcome = SettleSaverDevices(c.plan, c.created);
+        EXPECT_EQ(outcome.started, c.started) << c.what;
+        if (c.started) {
+            EXPECT_EQ(outcome.lead, c.lead) << c.what;
+        }
+    }
+}
+
 TEST(MouseRule, SixthChangedPositionEndsTheRun) {
     MousePosition last;
     uint32_t moves = 0;

@@ -202,12 +202,14 @@ bool OrbSaver::CreateWindows() {
             }
             const SaverWindowPlan plan = PlanSaverWindows(
                 displays, monitorCount, static_cast<int32_t>(width), static_cast<int32_t>(height));
+            windowPlan = plan;
             for (size_t i = 0; i < plan.count; ++i) {
                 const ScreenRect& r = plan.rects[i];
                 HWND window =
                     CreateWindowExW(WS_EX_TOPMOST, kSaverClass, L"Quorvane Screensaver",
                                     WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
                                     r.bottom - r.top, mainWindow, nullptr, instance, this);
+                planWindows[i] = window;
                 if (plan.displayIndex[i] != kNoDisplayRecord)
                     monitors[plan.displayIndex[i]].window = window;
                 if (window == nullptr)

@@ -4,3 +4,13 @@ CCamera* camera = nullptr;
 IDirect3DVertexBuffer9* quadBuffer = nullptr;
 ViewFrame viewFrame = {};
 double sunAngle = 0.0;
+
+DisplayBinding CurrentDisplayBinding() {
+    return DisplayBinding{device, camera, quadBuffer};
+}
+
+void BindDisplay(const DisplayBinding& binding) {
+    device = binding.device;
+    camera = binding.camera;
+    quadBuffer = binding.quadBuffer;
+}

@@ -3,6 +3,12 @@
 // angle. The camera and the buffer are made by the scene assembly right after the device and
 // released by its teardown (null outside a full-screen run); the frame routine writes the view
 // frame and the sun angle every frame before anything reads them. One thread.
+//
+// A run that draws on several displays has a device, a camera and a quad buffer for each; it
+// binds a display's set (DisplayBinding) before building or drawing that display's show, so the
+// drawing parts reach the right ones through these names. The view frame and the sun angle are
+// shared: the view frame is written and read within one display's frame, and the sun is the same
+// on every display.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +17,7 @@
 
 #include <cstdint>
 
+#include "core/device_objects.h"
 #include "core/view_frame.h"
 
 class CCamera;
@@ -36,3 +43,35 @@ extern ViewFrame viewFrame;
 extern double sunAngle;
 // Six QuadVertex records, dynamic and write-only, in system memory.
 extern IDirect3DVertexBuffer9* quadBuffer;
+
+// The device-bound objects of one display.
+struct DisplayBinding {
+    IDirect3DDevice9* device = nullptr;
+    CCamera* camera = nullptr;
+    IDirect3DVertexBuffer9* quadBuffer = nullptr;
+};
+// What `device`, `camera` and `quadBuffer` hold now.
+DisplayBinding CurrentDisplayBinding();
+// Points `device`, `camera` and `quadBuffer` at a display's objects.
+void BindDisplay(const DisplayBinding& binding);
+
+// Binds a display's objects for its own life and then puts back what was bound before, first
+// copying into the display's record what its objects became meanwhile (made by a build, freed by
+// a teardown). The main display's objects stay bound between such scopes.
+class ScopedDisplayBinding {
+  public:
+    explicit ScopedDisplayBinding(DisplayBinding& display)
+        : display_(display), saved_(CurrentDisplayBinding()) {
+        BindDisplay(display_);
+    }
+    ~ScopedDisplayBinding() {
+        display_ = CurrentDisplayBinding();
+        BindDisplay(saved_);
+    }
+    ScopedDisplayBinding(const ScopedDisplayBinding&) = delete;
+    ScopedDisplayBinding& operator=(const ScopedDisplayBinding&) = delete;
+
+  private:
+    DisplayBinding& display_;
+    DisplayBinding saved_;
+};

@@ -106,8 +106,9 @@ void WriteFadeQuad(QuadVertex* v, uint32_t colour) {
     }
 }
 
-// The timeline's walks, the flight (pre-rolled 180 steps on the first frame) and the sun (placed
-// afresh on the first frame, turning after); then the camera this frame looks through.
+// The timeline's walks, the flight (pre-rolled 180 steps on the first frame) and, when this show
+// leads it, the sun (placed afresh on the first frame, turning after); then the camera this frame
+// looks through.
 FrameCamera AdvanceShow(Show& show, double f) {
     show.timeline.AdvanceDistance(f);
     show.timeline.AdvanceAim(f);
@@ -124,11 +125,13 @@ FrameCamera AdvanceShow(Show& show, double f) {
     view.distance = show.timeline.cameraDistance;
     const Vector3& w = view.direction;
     if (show.firstFrame) {
-        const Vector3 toCamera = Vec3Normalize(Vector3{-w.x, 0.0f, -w.z});
-        const float azimuth = AzimuthDegrees(toCamera.x, toCamera.z);
         show.firstFrame = false;
-        sunAngle = WrapSunAngle(FirstSunAngle(RandomDraw(), azimuth));
-    } else {
+        if (show.leadsSun) {
+            const Vector3 toCamera = Vec3Normalize(Vector3{-w.x, 0.0f, -w.z});
+            const float azimuth = AzimuthDegrees(toCamera.x, toCamera.z);
+            sunAngle = WrapSunAngle(FirstSunAngle(RandomDraw(), azimuth));
+        }
+    } else if (show.leadsSun) {
         sunAngle = StepSunAngle(sunAngle, f);
     }
     // The camera sits on the far side of the flight's view direction and aims near the centre,

@@ -33,8 +33,12 @@ struct Show {
     CSunFlare* sunFlare = nullptr;
     SceneTimeline timeline;
     float fadeLevel = 1.0f;
-    // True until the first frame has pre-rolled the flight and placed the sun.
+    // True until the first frame has pre-rolled the flight (and placed the sun, when it leads).
     bool firstFrame = true;
+    // Whether this show places the sun on its first frame and turns it every frame after. With
+    // the show on several displays only one of them leads; the others draw the sun where the
+    // leader put it, so every display shows the same moment.
+    bool leadsSun = true;
     StateCache stateCache;
     // The scene's size as the projection last stored it; the frame routine passes it again.
     uint16_t sceneWidth = 0;

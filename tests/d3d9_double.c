@@ -148,7 +148,9 @@ static HRESULT STDMETHODCALLTYPE ObjectCreateDevice(IDirect3D9* self, UINT adapt
     const BOOL hardware = (flags & D3DCREATE_HARDWARE_VERTEXPROCESSING) != 0;
     Note(hardware ? "create hw" : "create sw");
     createParameters = *parameters;
-    const HRESULT result = hardware ? settings.hardwareCreate : settings.softwareCreate;
+    HRESULT result = hardware ? settings.hardwareCreate : settings.softwareCreate;
+    if (FAILED(settings.multisampledCreate) && parameters->MultiSampleType != D3DMULTISAMPLE_NONE)
+        result = settings.multisampledCreate;
     if (FAILED(result)) {
         *out = NULL;
         return result;

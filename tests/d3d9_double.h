@@ -19,13 +19,14 @@ extern "C" {
 #endif
 
 typedef struct D3d9DoubleConfig {
-    HRESULT capsResult;        // answer of GetDeviceCaps
-    DWORD pixelShaderVersion;  // reported when GetDeviceCaps succeeds
-    BOOL twoSamples;           // CheckDeviceMultiSampleType answers for 2 samples, any format
-    BOOL fourSamples;          // ... and for 4
-    UINT colourMaxSamples;     // the most samples D3DFMT_X8R8G8B8 takes; 0: no limit of its own
-    HRESULT hardwareCreate;    // CreateDevice with hardware vertex processing
-    HRESULT softwareCreate;    // ... with software vertex processing
+    HRESULT capsResult;          // answer of GetDeviceCaps
+    DWORD pixelShaderVersion;    // reported when GetDeviceCaps succeeds
+    BOOL twoSamples;             // CheckDeviceMultiSampleType answers for 2 samples, any format
+    BOOL fourSamples;            // ... and for 4
+    UINT colourMaxSamples;       // the most samples D3DFMT_X8R8G8B8 takes; 0: no limit of its own
+    HRESULT hardwareCreate;      // CreateDevice with hardware vertex processing
+    HRESULT softwareCreate;      // ... with software vertex processing
+    HRESULT multisampledCreate;  // a failure: the answer to any CreateDevice asking for samples
     HRESULT displayModeResult;
     D3DFORMAT desktopFormat;  // reported when GetAdapterDisplayMode succeeds
     UINT desktopWidth, desktopHeight, desktopRefresh;  // ... with these
