@@ -128,10 +128,10 @@ SaverWindowPlan WindowsForDevices(const OrbSaver& app) {
 // hardware vertex processing first, then software; when both fail with multisampling, both again
 // without it, so a display too large for the card's memory with samples still gets its picture.
 HRESULT CreateFullScreenDevice(UINT adapter, HWND focus, HWND window, const WindowDevice& planned,
-                               uint32_t samples, IDirect3DDevice9** created) {
+                               uint32_t* samples, IDirect3DDevice9** created) {
     HRESULT hr = E_FAIL;
-    const uint32_t sampleChoices[2] = {samples, 0};
-    const int choices = samples != 0 ? 2 : 1;
+    const uint32_t sampleChoices[2] = {*samples, 0};
+    const int choices = *samples != 0 ? 2 : 1;
     for (int choice = 0; choice < choices; ++choice) {
         for (DWORD processing : {static_cast<DWORD>(D3DCREATE_HARDWARE_VERTEXPROCESSING),
                                  static_cast<DWORD>(D3DCREATE_SOFTWARE_VERTEXPROCESSING)}) {
@@ -140,8 +140,10 @@ HRESULT CreateFullScreenDevice(UINT adapter, HWND focus, HWND window, const Wind
                 FullScreenParameters(window, planned, sampleChoices[choice]);
             hr = direct3D->CreateDevice(adapter, D3DDEVTYPE_HAL, focus, processing, &parameters,
                                         created);
-            if (SUCCEEDED(hr))
+            if (SUCCEEDED(hr)) {
+                *samples = sampleChoices[choice];
                 return hr;
+            }
         }
     }
     *created = nullptr;
@@ -163,17 +165,49 @@ void CreateExtraDevices(OrbSaver& app, const SaverDevicePlan& plan, bool antiali
             continue;
         ExtraDisplay& extra = app.extraDisplays[app.extraDisplayCount];
         extra = ExtraDisplay{};
+        extra.samples = SampleCountFor(planned.adapter, antialiasing);
         if (FAILED(CreateFullScreenDevice(planned.adapter, app.mainWindow, window, planned,
-                                          SampleCountFor(planned.adapter, antialiasing),
-                                          &extra.objects.device)))
+                                          &extra.samples, &extra.objects.device)))
             continue;
         extra.window = window;
         extra.adapter = planned.adapter;
         extra.planIndex = i;
         extra.width = planned.width;
         extra.height = planned.height;
+        extra.refreshRate = planned.refreshRate;
         made[i] = true;
         ++app.extraDisplayCount;
+    }
+}
+
+// Makes whole again, by Reset with what it was made with, every device made before the last one
+// (see DevicesToReset); a device that cannot be reset goes, and its display stays black.
+void ResetEarlierDevices(OrbSaver& app, const SaverDevicePlan& plan, uint32_t mainSamples,
+                         bool* made) {
+    bool reset[kMaxSaverWindows] = {};
+    DevicesToReset(plan, made, reset);
+    if (reset[0]) {
+        D3DPRESENT_PARAMETERS parameters =
+            FullScreenParameters(app.mainWindow, plan.windows[0], mainSamples);
+        if (FAILED(device->Reset(&parameters))) {
+            ReleaseAndNull(device);
+            made[0] = false;
+        }
+    }
+    for (uint32_t i = 0; i < app.extraDisplayCount; ++i) {
+        ExtraDisplay& extra = app.extraDisplays[i];
+        if (!reset[extra.planIndex] || extra.objects.device == nullptr)
+            continue;
+        WindowDevice planned;
+        planned.width = extra.width;
+        planned.height = extra.height;
+        planned.refreshRate = extra.refreshRate;
+        D3DPRESENT_PARAMETERS parameters =
+            FullScreenParameters(extra.window, planned, extra.samples);
+        if (FAILED(extra.objects.device->Reset(&parameters))) {
+            app.ReleaseExtraDevice(i);
+            made[extra.planIndex] = false;
+        }
     }
 }
 
@@ -214,7 +248,7 @@ bool OrbSaver::CreateDevice() {
     const StoredSettings settings = ReadStoredSettings();
     const bool antialiasing = AntialiasingWanted(settings);
     const bool everyDisplay = AllDisplaysWanted(settings);
-    const uint32_t mainSamples = SampleCountFor(D3DADAPTER_DEFAULT, antialiasing);
+    uint32_t mainSamples = SampleCountFor(D3DADAPTER_DEFAULT, antialiasing);
 
     const std::vector<AdapterModes> adapters = ReadAdapters(*this, everyDisplay);
     std::vector<AdapterOutput> outputs;
@@ -226,8 +260,10 @@ bool OrbSaver::CreateDevice() {
     bool made[kMaxSaverWindows] = {};
     if (plan.count > 0 && plan.windows[0].drawsShow)
         made[0] = SUCCEEDED(CreateFullScreenDevice(D3DADAPTER_DEFAULT, mainWindow, mainWindow,
-                                                   plan.windows[0], mainSamples, &device));
+                                                   plan.windows[0], &mainSamples, &device));
     CreateExtraDevices(*this, plan, antialiasing, made);
+    // Before anything is made on them: each further device took the earlier ones' surfaces.
+    ResetEarlierDevices(*this, plan, mainSamples, made);
     if (!SettleSaverDevices(plan, made).started) {
         device = nullptr;
         startError = kStartNoDevice;

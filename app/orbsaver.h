@@ -48,6 +48,8 @@ struct ExtraDisplay {
     size_t planIndex = 0;  // its window's place in the window plan
     uint32_t width = 0;    // back buffer, pixels
     uint32_t height = 0;
+    uint32_t refreshRate = 0;  // Hz, 0 for the adapter's default
+    uint32_t samples = 0;      // multisampling the device was made with
     DisplayBinding objects;
     std::unique_ptr<Show> show;
 };

@@ -19,6 +19,8 @@ void OrbSaver::BuildExtraShows() {
     show.leadsSun = sunLed;
     for (uint32_t i = 0; i < extraDisplayCount; ++i) {
         ExtraDisplay& extra = extraDisplays[i];
+        if (extra.objects.device == nullptr)
+            continue;
         // Made now, after the generator was seeded, so the flight and the timeline take draws of
         // their own: this display's camera goes its own way round the planet.
         extra.show = std::make_unique<Show>();

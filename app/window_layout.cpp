@@ -110,6 +110,17 @@ SaverDeviceOutcome SettleSaverDevices(const SaverDevicePlan& plan, const bool* c
     return outcome;
 }
 
+void DevicesToReset(const SaverDevicePlan& plan, const bool* created, bool* reset) {
+    size_t last = plan.count;
+    for (size_t i = 0; i < plan.count; ++i) {
+        reset[i] = false;
+        if (plan.windows[i].drawsShow && created[i])
+            last = i;
+    }
+    for (size_t i = 0; i < last; ++i)
+        reset[i] = plan.windows[i].drawsShow && created[i];
+}
+
 bool CountMouseMove(MousePosition* last, uint32_t* moves, int16_t x, int16_t y) {
     if (last->x == x && last->y == y)
         return false;

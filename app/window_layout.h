@@ -100,6 +100,12 @@ struct SaverDeviceOutcome {
 };
 SaverDeviceOutcome SettleSaverDevices(const SaverDevicePlan& plan, const bool* created);
 
+// Direct3D 9 takes the surfaces of the full-screen devices an object has made when it makes
+// another with the same focus window; each earlier one must be Reset before use (make 1, make 2,
+// reset 1). `reset[i]` is set for every window whose device was made (`created[i]`) before the
+// last one made, and cleared for the others.
+void DevicesToReset(const SaverDevicePlan& plan, const bool* created, bool* reset);
+
 // The mouse-movement rule of a run that ends on mouse movement. `last` is the last position
 // seen ((-1, -1) before the first), `moves` the count of changed positions so far. A position
 // equal to the last one changes nothing; any other is stored and counted. True when the count

@@ -201,11 +201,44 @@ TEST(SaverDevices, RunGoesOnWhileAnyDisplayHasItsDevice) {
          0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const SaverDeviceOutcome outcome = SettleSaverDevices(c.plan, c.created);
         EXPECT_EQ(outcome.started, c.started) << c.what;
         if (c.started) {
             EXPECT_EQ(outcome.lead, c.lead) << c.what;
         }
+    }
+}
+
+// Devices are made in the plan's order; every one made before the last made is reset.
+TEST(SaverDevices, EveryDeviceMadeBeforeTheLastIsReset) {
+    const std::vector<DisplayArea> displays = {On(0, 0, kW, kH), On(kW, 0, 2 * kW, kH),
+                                               On(0, kH, kW, 2 * kH)};
+    const std::vector<DisplayModeInfo> modes = {{kW, kH, 60}};
+    const std::vector<AdapterOutput> adapters = {Adapter(0, kW, kH, 60, modes),
+                                                 Adapter(1, kW, kH, 60, modes),
+                                                 Adapter(2, kW, kH, 60, modes)};
+    const SaverWindowPlan windows = PlanSaverWindows(displays.data(), displays.size(), kW, kH);
+    const SaverDevicePlan all = PlanSaverDevices(windows, adapters.data(), adapters.size(), true);
+    const SaverDevicePlan main = PlanSaverDevices(windows, adapters.data(), adapters.size(), false);
+    const struct {
+        const char* what;
+        const SaverDevicePlan& plan;
+        std::vector<bool> created, reset;
+    } cases[] = {
+        {"three made: the first two", all, {true, true, true}, {true, true, false}},
+        {"the last failed: the first only", all, {true, true, false}, {true, false, false}},
+        {"the middle failed", all, {true, false, true}, {true, false, false}},
+        {"one made: none", all, {false, false, true}, {false, false, false}},
+        {"main display only: none", main, {true, true, true}, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        bool created[kMaxSaverWindows] = {};
+        bool reset[kMaxSaverWindows] = {true, true, true};
+        for (size_t i = 0; i < c.created.size(); ++i)
+            created[i] = c.created[i];
+        DevicesToReset(c.plan, created, reset);
+        EXPECT_EQ(std::vector<bool>(reset, reset + 3), c.reset) << c.what;
     }
 }
 
