@@ -112,5 +112,6 @@ StoredSettings ReadStoredSettings() {
     stored.useFsaa = GetSettingInt(kSettingsSection, kSettingUseFsaa, defaults.useFsaa);
     stored.playMusic = GetSettingInt(kSettingsSection, kSettingPlayMusic, defaults.playMusic);
     stored.volume = GetSettingInt(kSettingsSection, kSettingVolume, defaults.volume);
+    stored.allDisplays = GetSettingInt(kSettingsSection, kSettingAllDisplays, defaults.allDisplays);
     return stored;
 }

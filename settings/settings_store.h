@@ -4,7 +4,7 @@
 // key itself; nothing stays open between calls.
 //
 // The settings live in section "Settings"; what each number means and its default are in
-// settings/settings_values.h, and ReadStoredSettings reads all four with those defaults.
+// settings/settings_values.h, and ReadStoredSettings reads all five with those defaults.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@ constexpr const char* kSettingExitOnMouse = "ExitOnMouse";
 constexpr const char* kSettingUseFsaa = "UseFSAA";
 constexpr const char* kSettingPlayMusic = "PlayMusic";
 constexpr const char* kSettingVolume = "Volume";
+constexpr const char* kSettingAllDisplays = "AllDisplays";
 
 // Size of the text buffer a number is read into: 63 characters and the terminator.
 constexpr size_t kSettingTextSize = 64;
@@ -36,6 +37,6 @@ bool GetSettingString(const char* section, const char* name, char* buffer, size_
 // Writes `text` as a REG_SZ value; true when it was written.
 bool SetSettingString(const char* section, const char* name, const char* text);
 
-// The four numbers of section "Settings", each its default (StoredSettings' initialisers) when
+// The five numbers of section "Settings", each its default (StoredSettings' initialisers) when
 // missing or holding no number.
 StoredSettings ReadStoredSettings();

@@ -15,6 +15,10 @@ bool MusicWanted(const StoredSettings& stored) {
     return stored.playMusic == 0;
 }
 
+bool AllDisplaysWanted(const StoredSettings& stored) {
+    return stored.allDisplays != 0;
+}
+
 int32_t MusicVolume(const StoredSettings& stored) {
     return ClampVolume(stored.volume);
 }

@@ -8,6 +8,8 @@
 //   "UseFSAA"     default 0   any number but 0: ask for multisampled antialiasing
 //   "PlayMusic"   default 0   0 plays music; any other number is silent
 //   "Volume"      default 50  output volume in percent, 0..100; outside it, the nearer end
+//   "AllDisplays" default 0   any number but 0: the show is drawn on every display; 0: on the
+//                             main display only, the others black
 //
 // Pure: no Windows calls, so the rules are tested natively.
 #pragma once
@@ -17,18 +19,20 @@
 constexpr int32_t kVolumeMinimum = 0;
 constexpr int32_t kVolumeMaximum = 100;
 
-// The four numbers as read from the store; the initialisers are the defaults, used when a value
+// The five numbers as read from the store; the initialisers are the defaults, used when a value
 // is missing or holds no number.
 struct StoredSettings {
     int32_t exitOnMouse = 0;
     int32_t useFsaa = 0;
     int32_t playMusic = 0;
     int32_t volume = 50;
+    int32_t allDisplays = 0;
 };
 
 bool ExitOnMouseWanted(const StoredSettings& stored);
 bool AntialiasingWanted(const StoredSettings& stored);
 bool MusicWanted(const StoredSettings& stored);
+bool AllDisplaysWanted(const StoredSettings& stored);
 // Within kVolumeMinimum..kVolumeMaximum.
 int32_t MusicVolume(const StoredSettings& stored);
 // Any number brought into kVolumeMinimum..kVolumeMaximum (the nearer end).
