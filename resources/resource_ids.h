@@ -20,6 +20,7 @@
 #define IDC_EXIT_ON_MOUSE 1036
 #define IDC_PICTURE 1045
 #define IDC_ANTIALIASING 1051
+#define IDC_ALL_DISPLAYS 1052
 
 /* The picture painted in the Display Properties preview: one per program. */
 #define IDB_PREVIEW_STUB 246

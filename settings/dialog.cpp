@@ -46,6 +46,7 @@ void ShowStoredValues(HWND dialog, const SettingsDialogHost& host) {
     SetChecked(dialog, kExitOnMouseCheckBox, start.exitOnMouseChecked);
     SetChecked(dialog, kAntialiasingCheckBox, start.antialiasingChecked);
     TestAntialiasing(dialog, host);
+    SetChecked(dialog, kAllDisplaysCheckBox, start.allDisplaysChecked);
     musicState = start.musicState;
     SetChecked(dialog, kPlayMusicCheckBox, start.playMusicChecked);
     SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_SETRANGEMIN, TRUE, kVolumeMinimum);
@@ -84,12 +85,13 @@ void ShowPicture(HWND dialog, HINSTANCE instance) {
 void StoreValues(HWND dialog) {
     const int32_t position =
         static_cast<int32_t>(SendDlgItemMessageW(dialog, kVolumeTrackBar, TBM_GETPOS, 0, 0));
-    const StoredDialogValues values =
-        ValuesToStore(IsChecked(dialog, kExitOnMouseCheckBox),
-                      IsChecked(dialog, kAntialiasingCheckBox), musicState, position);
+    const StoredDialogValues values = ValuesToStore(
+        IsChecked(dialog, kExitOnMouseCheckBox), IsChecked(dialog, kAntialiasingCheckBox),
+        IsChecked(dialog, kAllDisplaysCheckBox), musicState, position);
     SetSettingInt(kSettingsSection, kSettingPlayMusic, values.playMusic);
     SetSettingInt(kSettingsSection, kSettingExitOnMouse, values.exitOnMouse);
     SetSettingInt(kSettingsSection, kSettingUseFsaa, values.useFsaa);
+    SetSettingInt(kSettingsSection, kSettingAllDisplays, values.allDisplays);
     SetSettingInt(kSettingsSection, kSettingVolume, values.volume);
 }
 

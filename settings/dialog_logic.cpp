@@ -10,7 +10,11 @@ DialogStartValues StartingValues(const StoredSettings& stored) {
     // The check boxes show what the run will do. Keeping the music state at 0 or 1 makes every
     // toggle flip the check box and the stored number together.
     const bool music = MusicWanted(stored);
-    return {ExitOnMouseWanted(stored), AntialiasingWanted(stored), music ? 0 : 1, music,
+    return {ExitOnMouseWanted(stored),
+            AntialiasingWanted(stored),
+            AllDisplaysWanted(stored),
+            music ? 0 : 1,
+            music,
             MusicVolume(stored)};
 }
 
@@ -19,9 +23,10 @@ int32_t ToggleMusicState(int32_t musicState) {
 }
 
 StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingChecked,
-                                 int32_t musicState, int32_t volumePosition) {
-    return {exitOnMouseChecked ? 1 : 0, antialiasingChecked ? 1 : 0, musicState,
-            ClampVolume(volumePosition)};
+                                 bool allDisplaysChecked, int32_t musicState,
+                                 int32_t volumePosition) {
+    return {exitOnMouseChecked ? 1 : 0, antialiasingChecked ? 1 : 0, allDisplaysChecked ? 1 : 0,
+            musicState, ClampVolume(volumePosition)};
 }
 
 bool AntialiasingAvailable(bool twoSamples, bool fourSamples) {

@@ -30,6 +30,7 @@ constexpr uint16_t kVolumeTrackBar = IDC_VOLUME;
 constexpr uint16_t kExitOnMouseCheckBox = IDC_EXIT_ON_MOUSE;
 constexpr uint16_t kPictureControl = IDC_PICTURE;
 constexpr uint16_t kAntialiasingCheckBox = IDC_ANTIALIASING;
+constexpr uint16_t kAllDisplaysCheckBox = IDC_ALL_DISPLAYS;
 // The command the dialog manager sends for Escape and the close box.
 constexpr uint16_t kCancelCommand = 2;
 
@@ -41,10 +42,11 @@ constexpr int32_t kDialogHeightCutUnits = 80;
 
 uint16_t DialogTemplateFor(bool russianUi);
 
-// What the controls show when the dialog opens, from the four stored numbers.
+// What the controls show when the dialog opens, from the five stored numbers.
 struct DialogStartValues {
     bool exitOnMouseChecked;
     bool antialiasingChecked;
+    bool allDisplaysChecked;
     int32_t musicState;  // always 0 or 1, so toggling keeps it in step with the check box
     bool playMusicChecked;
     int32_t volume;  // within kVolumeMinimum..kVolumeMaximum
@@ -58,11 +60,13 @@ int32_t ToggleMusicState(int32_t musicState);
 struct StoredDialogValues {
     int32_t exitOnMouse;
     int32_t useFsaa;
+    int32_t allDisplays;
     int32_t playMusic;
     int32_t volume;
 };
 StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingChecked,
-                                 int32_t musicState, int32_t volumePosition);
+                                 bool allDisplaysChecked, int32_t musicState,
+                                 int32_t volumePosition);
 
 // The antialiasing check box is usable when the default adapter can multisample a full-screen
 // 16-bit depth surface with 2 samples, or failing that with 4.

@@ -20,27 +20,31 @@ TEST(DialogLogic, StoredNumbersToControls) {
         int32_t musicState;
         bool playChecked;
         int32_t shownVolume;
+        bool allDisplaysChecked;
     } cases[] = {
         // Never opened before: the defaults, written out here as an independent check of the
-        // documented defaults (off, off, music on, volume 50).
-        {StoredSettings{}, false, false, 0, true, 50},
-        {{1, 1, 1, 0}, true, true, 1, false, 0},
-        {{0, 1, 0, 100}, false, true, 0, true, 100},
+        // documented defaults (off, off, music on, volume 50, main display only).
+        {StoredSettings{}, false, false, 0, true, 50, false},
+        {{1, 1, 1, 0, 1}, true, true, 1, false, 0, true},
+        {{0, 1, 0, 100, 0}, false, true, 0, true, 100, false},
         // Numbers set by hand: any non-zero is on, any non-zero "PlayMusic" is silent, and the
         // volume is brought into the bar's range.
-        {{-3, 7, 5, 101}, true, true, 1, false, 100},
-        {{0, 0, -1, -20}, false, false, 1, false, 0},
-        {{0, 0, INT32_MIN, INT32_MAX}, false, false, 1, false, 100},
+        {{-3, 7, 5, 101, -1}, true, true, 1, false, 100, true},
+        {{0, 0, -1, -20, 9}, false, false, 1, false, 0, true},
+        {{0, 0, INT32_MIN, INT32_MAX, INT32_MIN}, false, false, 1, false, 100, true},
     };
     for (const auto& c : cases) {
         const DialogStartValues v = StartingValues(c.stored);
-        SCOPED_TRACE(testing::Message() << c.stored.exitOnMouse << " " << c.stored.useFsaa << " "
-                                        << c.stored.playMusic << " " << c.stored.volume);
+        SCOPED_TRACE(testing::Message()
+                     << c.stored.exitOnMouse << " " << c.stored.useFsaa << " " << c.stored.playMusic
+                     << " " << c.stored.volume << " " << c.stored.allDisplays);
         // The run reads the same numbers through the same rules.
         EXPECT_EQ(MusicWanted(c.stored), c.playChecked);
         EXPECT_EQ(MusicVolume(c.stored), c.shownVolume);
+        EXPECT_EQ(AllDisplaysWanted(c.stored), c.allDisplaysChecked);
         EXPECT_EQ(v.exitOnMouseChecked, c.exitChecked);
         EXPECT_EQ(v.antialiasingChecked, c.fsaaChecked);
+        EXPECT_EQ(v.allDisplaysChecked, c.allDisplaysChecked);
         EXPECT_EQ(v.musicState, c.musicState);
         EXPECT_EQ(v.playMusicChecked, c.playChecked);
         EXPECT_EQ(v.volume, c.shownVolume);
@@ -68,22 +72,34 @@ TEST(DialogLogic, MusicClicksThenOk) {
             checked = !checked;
             EXPECT_EQ(checked, state == 0) << "check box and music state drifted apart";
         }
-        EXPECT_EQ(ValuesToStore(false, false, state, 50).playMusic, c.expected)
+        EXPECT_EQ(ValuesToStore(false, false, false, state, 50).playMusic, c.expected)
             << c.stored << " after " << c.clicks << " clicks";
     }
 }
 
 TEST(DialogLogic, ControlsToStoredNumbers) {
-    const StoredDialogValues a = ValuesToStore(true, false, 1, 0);
-    EXPECT_EQ(a.exitOnMouse, 1);
-    EXPECT_EQ(a.useFsaa, 0);
-    EXPECT_EQ(a.playMusic, 1);
-    EXPECT_EQ(a.volume, 0);
-    const StoredDialogValues b = ValuesToStore(false, true, 0, 73);
-    EXPECT_EQ(b.exitOnMouse, 0);
-    EXPECT_EQ(b.useFsaa, 1);
-    EXPECT_EQ(b.playMusic, 0);
-    EXPECT_EQ(b.volume, 73);
+    // Each check box on alone, so a mix-up between them shows.
+    const struct {
+        bool exitChecked, fsaaChecked, allDisplaysChecked;
+        int32_t musicState, volumePosition;
+        StoredDialogValues expected;
+    } cases[] = {
+        {true, false, false, 1, 0, {1, 0, 0, 1, 0}},
+        {false, true, false, 0, 73, {0, 1, 0, 0, 73}},
+        {false, false, true, 1, 100, {0, 0, 1, 1, 100}},
+        {true, true, true, 0, 50, {1, 1, 1, 0, 50}},
+    };
+    for (const auto& c : cases) {
+        const StoredDialogValues v = ValuesToStore(
+            c.exitChecked, c.fsaaChecked, c.allDisplaysChecked, c.musicState, c.volumePosition);
+        SCOPED_TRACE(testing::Message() << c.exitChecked << c.fsaaChecked << c.allDisplaysChecked
+                                        << " " << c.musicState << " " << c.volumePosition);
+        EXPECT_EQ(v.exitOnMouse, c.expected.exitOnMouse);
+        EXPECT_EQ(v.useFsaa, c.expected.useFsaa);
+        EXPECT_EQ(v.allDisplays, c.expected.allDisplays);
+        EXPECT_EQ(v.playMusic, c.expected.playMusic);
+        EXPECT_EQ(v.volume, c.expected.volume);
+    }
 }
 
 TEST(DialogLogic, AntialiasingNeedsTwoOrFourSamples) {
@@ -132,8 +148,10 @@ TEST(DialogLogic, CommandsTable) {
         {1009, DialogAction::Close, 1009},
         {2, DialogAction::Close, 2},
         {1015, DialogAction::ToggleMusic, 0},
+        // The other check boxes and the volume are only read when OK is pressed.
         {1036, DialogAction::None, 0},
         {1051, DialogAction::None, 0},
+        {1052, DialogAction::None, 0},
         {1035, DialogAction::None, 0},
         {1, DialogAction::None, 0},
     };

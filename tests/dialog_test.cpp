@@ -1,6 +1,7 @@
 // The settings dialog of the real Quorvane.exe (built next to this test), under Wine:
 //  - both templates, read from the program's resources and laid out here, hidden: every
-//    control's kind, id, text (the Russian ones as UTF-16) and place;
+//    control's kind, id, text (the Russian ones as UTF-16) and place, each check box's text
+//    fitting beside its box, and no two controls on top of each other;
 //  - "/c" end to end: the dialog shows the stored settings, sits centred and cut, OK stores
 //    what the controls say (the music check box inverted), every other way out stores nothing.
 // The tests use the real "Settings" section of the store and put back what was there.
@@ -120,10 +121,11 @@ class Program {
     bool started_ = false;
 };
 
-// Sets the four settings for one test and puts back what was stored before (or removes them).
+// Sets the five settings for one test and puts back what was stored before (or removes them).
 class StoredSettings {
   public:
-    StoredSettings(int32_t exitOnMouse, int32_t useFsaa, int32_t playMusic, int32_t volume) {
+    StoredSettings(int32_t exitOnMouse, int32_t useFsaa, int32_t playMusic, int32_t volume,
+                   int32_t allDisplays) {
         for (const char* name : kNames) {
             Saved saved = {name, false, {}};
             saved.existed = GetSettingString(kSettingsSection, name, saved.text, kSettingTextSize);
@@ -133,6 +135,7 @@ class StoredSettings {
         SetSettingInt(kSettingsSection, kSettingUseFsaa, useFsaa);
         SetSettingInt(kSettingsSection, kSettingPlayMusic, playMusic);
         SetSettingInt(kSettingsSection, kSettingVolume, volume);
+        SetSettingInt(kSettingsSection, kSettingAllDisplays, allDisplays);
     }
     ~StoredSettings() {
         for (const Saved& saved : saved_) {
@@ -146,7 +149,8 @@ class StoredSettings {
 
   private:
     static constexpr const char* kNames[] = {kSettingExitOnMouse, kSettingUseFsaa,
-                                             kSettingPlayMusic, kSettingVolume};
+                                             kSettingPlayMusic, kSettingVolume,
+                                             kSettingAllDisplays};
     struct Saved {
         const char* name;
         bool existed;
@@ -267,6 +271,7 @@ const ControlRow kEnglish[] = {
     {-1, GroupBox, {178, 5, 185, 65}, L"Settings"},
     {1051, CheckBox, {187, 27, 85, 10}, L"Fullscreen antialiasing"},
     {1036, CheckBox, {187, 41, 79, 10}, L"Exit on mouse move"},
+    {1052, CheckBox, {187, 55, 88, 10}, L"Show on every display"},
     {-1, GroupBox, {178, 73, 185, 46}, L"Music"},
     {1015, CheckBox, {188, 86, 49, 10}, L"Play music"},
     {-1, Text, {188, 102, 26, 8}, L"Volume:"},
@@ -291,6 +296,11 @@ const ControlRow kRussian[] = {
      {187, 41, 106, 10},
      L"\u0412\u044b\u0445\u043e\u0434 \u043f\u043e \u0434\u0432\u0438\u0436\u0435\u043d\u0438"
      L"\u044e \u043c\u044b\u0448\u0438"},
+    {1052,
+     CheckBox,
+     {187, 55, 115, 10},
+     L"\u041f\u043e\u043a\u0430\u0437\u044b\u0432\u0430\u0442\u044c \u043d\u0430 "
+     L"\u0432\u0441\u0435\u0445 \u0434\u0438\u0441\u043f\u043b\u0435\u044f\u0445"},
     {-1, GroupBox, {178, 73, 185, 46}, L"\u041c\u0443\u0437\u044b\u043a\u0430"},
     {1015,
      CheckBox,
@@ -343,6 +353,28 @@ void ExpectKind(HWND control, Kind kind, const std::wstring& where) {
     }
 }
 
+// A check box's text fits beside its box: measured with the control's own font, it needs no
+// more than the control's width less the box and the gap after it (half a "0"), the way the
+// button lays them out.
+void ExpectTextFitsCheckBox(HWND control, const std::string& at) {
+    wchar_t text[64] = {};
+    const int length = GetWindowTextW(control, text, 64);
+    HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE textSize = {};
+    SIZE zeroSize = {};
+    GetTextExtentPoint32W(dc, text, length, &textSize);
+    GetTextExtentPoint32W(dc, L"0", 1, &zeroSize);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    RECT client = {};
+    GetClientRect(control, &client);
+    const int box = GetSystemMetrics(SM_CXMENUCHECK);
+    EXPECT_LE(box + zeroSize.cx / 2 + textSize.cx, client.right)
+        << at << ": " << textSize.cx << " pixels of text";
+}
+
 void ExpectTemplate(WORD id, const ControlRow* rows, size_t count) {
     TemplateCopy copy(id);
     HWND dialog = copy.dialog();
@@ -389,8 +421,26 @@ void ExpectTemplate(WORD id, const ControlRow* rows, size_t count) {
         EXPECT_EQ(actual.bottom, expected.bottom) << at;
         // Everything lies in the part the program keeps.
         EXPECT_LE(row.place.top + row.place.bottom, 120) << at;
+        if (row.kind == CheckBox) {
+            ExpectTextFitsCheckBox(control, at);
+        }
     }
     EXPECT_EQ(control, nullptr) << "template " << id << " has more controls than expected";
+
+    // Apart from the frames drawn around them, no two controls share a dialog unit.
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t j = i + 1; j < count; ++j) {
+            const RECT& a = rows[i].place;
+            const RECT& b = rows[j].place;
+            if (rows[i].kind == GroupBox || rows[j].kind == GroupBox) {
+                continue;
+            }
+            const bool apart = a.left + a.right <= b.left || b.left + b.right <= a.left ||
+                               a.top + a.bottom <= b.top || b.top + b.bottom <= a.top;
+            EXPECT_TRUE(apart) << "template " << id << ": controls " << i << " and " << j
+                               << " overlap";
+        }
+    }
 }
 
 TEST(SettingsDialog, TemplatesHoldTheirControls) {
@@ -400,7 +450,7 @@ TEST(SettingsDialog, TemplatesHoldTheirControls) {
 }
 
 TEST(SettingsDialog, OpensWithStoredValuesAndOkStoresTheControls) {
-    StoredSettings settings(1, 0, 1, 37);
+    StoredSettings settings(1, 0, 1, 37, 7);
     TemplateCopy copy(IDD_SETTINGS_ENGLISH);
     ASSERT_NE(copy.dialog(), nullptr);
     const int fullHeight = WindowHeight(copy.dialog());
@@ -423,6 +473,7 @@ TEST(SettingsDialog, OpensWithStoredValuesAndOkStoresTheControls) {
 
     EXPECT_EQ(Send(dialog, IDC_EXIT_ON_MOUSE, BM_GETCHECK), BST_CHECKED);
     EXPECT_EQ(Send(dialog, IDC_ANTIALIASING, BM_GETCHECK), BST_UNCHECKED);
+    EXPECT_EQ(Send(dialog, IDC_ALL_DISPLAYS, BM_GETCHECK), BST_CHECKED) << "AllDisplays 7 is on";
     EXPECT_EQ(Send(dialog, IDC_PLAY_MUSIC, BM_GETCHECK), BST_UNCHECKED)
         << "PlayMusic 1 means no music";
     EXPECT_EQ(Send(dialog, IDC_VOLUME, TBM_GETRANGEMIN), 0);
@@ -450,6 +501,8 @@ TEST(SettingsDialog, OpensWithStoredValuesAndOkStoresTheControls) {
     EXPECT_EQ(Stored(kSettingExitOnMouse), 0);
     EXPECT_EQ(Stored(kSettingUseFsaa), 0);
     EXPECT_EQ(Stored(kSettingVolume), 80);
+    // Left checked, so OK writes the check box's 1 over the 7 set by hand.
+    EXPECT_EQ(Stored(kSettingAllDisplays), 1);
 }
 
 // The system's DPI for the programs this test starts (Wine reads it when a program starts), put
@@ -490,7 +543,7 @@ RECT ControlRect(HWND dialog, int id) {
 // At 150 % the dialog's units are half as many pixels again: the cut must follow them (a fixed
 // 130 pixels leaves an empty band under the controls) and the picture must fill its frame.
 TEST(SettingsDialog, KeepsItsLookAtOneHundredFiftyPercent) {
-    StoredSettings settings(0, 0, 0, 50);
+    StoredSettings settings(0, 0, 0, 50, 0);
     SystemDpi dpi(144);
     Program program;
     ASSERT_TRUE(program.started());
@@ -527,7 +580,7 @@ TEST(SettingsDialog, EveryOtherWayOutStoresNothing) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        StoredSettings settings(0, 0, 0, 50);
+        StoredSettings settings(0, 0, 0, 50, 0);
         Program program;
         ASSERT_TRUE(program.started());
         HWND dialog = program.WaitForDialog();
@@ -535,6 +588,8 @@ TEST(SettingsDialog, EveryOtherWayOutStoresNothing) {
         EXPECT_EQ(Send(dialog, IDC_PLAY_MUSIC, BM_GETCHECK), BST_CHECKED);
         Click(dialog, IDC_PLAY_MUSIC);
         Click(dialog, IDC_EXIT_ON_MOUSE);
+        Click(dialog, IDC_ALL_DISPLAYS);
+        EXPECT_EQ(Send(dialog, IDC_ALL_DISPLAYS, BM_GETCHECK), BST_CHECKED);
         Send(dialog, IDC_VOLUME, TBM_SETPOS, TRUE, 5);
         way.close(dialog);
         ASSERT_TRUE(program.WaitForEnd());
@@ -543,6 +598,7 @@ TEST(SettingsDialog, EveryOtherWayOutStoresNothing) {
         EXPECT_EQ(Stored(kSettingExitOnMouse), 0);
         EXPECT_EQ(Stored(kSettingUseFsaa), 0);
         EXPECT_EQ(Stored(kSettingVolume), 50);
+        EXPECT_EQ(Stored(kSettingAllDisplays), 0);
     }
 }
 
@@ -558,12 +614,12 @@ TEST(SettingsDialog, OpensInTheSystemLanguage) {
     }
     const bool russian = GetSystemDefaultUILanguage() == 1049;
     const ControlRow* rows = russian ? kRussian : kEnglish;
-    StoredSettings settings(0, 0, 0, 50);
+    StoredSettings settings(0, 0, 0, 50, 0);
     Program program;
     ASSERT_TRUE(program.started());
     HWND dialog = program.WaitForDialog();
     ASSERT_NE(dialog, nullptr);
-    for (size_t i : {2, 5, 7}) {
+    for (size_t i : {2, 5, 6, 8}) {
         wchar_t text[64] = {};
         GetDlgItemTextW(dialog, rows[i].id, text, 64);
         EXPECT_EQ(std::wstring(text), rows[i].text) << "language " << GetSystemDefaultUILanguage();
