@@ -158,6 +158,60 @@ TEST_F(Scene, AssemblyPresentsSevenLoadingScreensThenFramesFadeIn) {
     EXPECT_EQ(drawsPerFrame[15], drawsPerFrame[14] - 1);
 }
 
+// A further display's show (the show on every display), on a device of its own: the double's one
+// device stands in for it, with a reference of its own. It is built after the main show with a
+// camera and a quad buffer of its own, drawn after the main show in every frame, under the sun the
+// main show turns, along a flight of its own; the teardown frees its objects too.
+TEST_F(Scene, AFurtherDisplayDrawsItsOwnFlightUnderTheSameSun) {
+    ASSERT_TRUE(app_->CreateDevice());
+    CCamera* const mainCamera = camera;
+    IDirect3DVertexBuffer9* const mainQuads = quadBuffer;
+    device->AddRef();
+    ExtraDisplay& extra = app_->extraDisplays[0];
+    extra.objects.device = device;
+    extra.planIndex = 1;
+    extra.width = 800;
+    extra.height = 600;
+    app_->extraDisplayCount = 1;
+    const D3d9DoubleCounts& counts = *D3d9DoubleDeviceCounts();
+    D3d9DoubleResetCounts();
+    app_->BuildExtraShows();
+    ASSERT_NE(extra.show, nullptr);
+    EXPECT_EQ(counts.presents, 7) << "the further display's own loading screens";
+    EXPECT_EQ(camera, mainCamera) << "the main display's objects are bound again";
+    EXPECT_EQ(quadBuffer, mainQuads);
+    ASSERT_NE(extra.objects.camera, nullptr);
+    ASSERT_NE(extra.objects.quadBuffer, nullptr);
+    EXPECT_NE(extra.objects.camera, mainCamera);
+    EXPECT_NE(extra.objects.quadBuffer, mainQuads);
+    EXPECT_TRUE(app_->show.leadsSun);
+    EXPECT_FALSE(extra.show->leadsSun);
+
+    app_->SetProjection(static_cast<uint16_t>(app_->width), static_cast<uint16_t>(app_->height));
+    for (int frame = 0; frame < 3; ++frame) {
+        const double before = sunAngle;
+        D3d9DoubleResetCounts();
+        app_->RenderFrame(1.0);
+        EXPECT_EQ(counts.presents, 2) << "frame " << frame;
+        if (frame > 0) {
+            EXPECT_EQ(sunAngle, StepSunAngle(before, 1.0))
+                << "the sun turned once in frame " << frame;
+        }
+    }
+    EXPECT_EQ(camera, mainCamera);
+    Vector3 o1, d1, u1, o2, d2, u2;
+    app_->show.flight.GetView(o1, d1, u1);
+    extra.show->flight.GetView(o2, d2, u2);
+    EXPECT_NE(std::memcmp(&d1, &d2, sizeof d1), 0) << "both displays look the same way";
+
+    app_->DestroyScene();
+    EXPECT_EQ(extra.objects.camera, nullptr);
+    EXPECT_EQ(extra.objects.quadBuffer, nullptr);
+    EXPECT_EQ(camera, nullptr);
+    EXPECT_EQ(quadBuffer, nullptr);
+    EXPECT_EQ(extra.objects.device, device) << "the devices go later, with ReleaseDevice";
+}
+
 TEST_F(Scene, FramesAllocateNothing) {
     ASSERT_TRUE(app_->CreateDevice());
     app_->SetProjection(static_cast<uint16_t>(app_->width), static_cast<uint16_t>(app_->height));
