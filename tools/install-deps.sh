@@ -11,6 +11,7 @@ packages=(
     zlib1g-dev libz-mingw-w64-dev libstb-dev fonts-dejavu-core
     libbenchmark-dev libopenmpt-dev
     xvfb x11-utils xdotool imagemagick libgl1-mesa-dri ffmpeg
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     nsis osslsigncode openssl
     clang libclang-rt-14-dev clang-format-14
     python3-numpy python3-pil
