@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     for (uint32_t i = 0; i < app.extraDisplayCount; ++i) {
         ExtraDisplay& extra = app.extraDisplays[i];
         if (extra.show != nullptr && extra.objects.device != nullptr)
-            drawing.push_back(Drawing{extra.show.get(), &extra.objects,
-                                      uint64_t{extra.width} * extra.height});
+            drawing.push_back(
+                Drawing{extra.show.get(), &extra.objects, uint64_t{extra.width} * extra.height});
     }
     std::printf("%zu displays draw\n", drawing.size());
 

@@ -8,6 +8,15 @@ bool IsPrimary(const DisplayArea& display) {
 
 }  // namespace
 
+size_t ChooseDisplayRecords(const DisplayDeviceState* devices, size_t count, size_t* chosen) {
+    size_t records = 0;
+    for (size_t i = 0; i < count && records < kMaxSaverWindows; ++i) {
+        if (devices[i].attached && !devices[i].mirroring)
+            chosen[records++] = i;
+    }
+    return records;
+}
+
 SaverWindowPlan PlanSaverWindows(const DisplayArea* displays, size_t count, int32_t primaryWidth,
                                  int32_t primaryHeight) {
     SaverWindowPlan plan;

@@ -28,6 +28,18 @@ inline bool operator==(const ScreenRect& a, const ScreenRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Display devices as the system lists them, by their state: whether each is part of the desktop
+// and whether it mirrors another. Only attached devices that mirror nothing take one of the
+// records (at most kMaxSaverWindows of them): detached devices (hybrid-graphics laptops, docks
+// and virtual display drivers list many) never use up a record an attached display needs.
+// Writes the indices of the devices that get records, in the system's order, and returns their
+// count.
+struct DisplayDeviceState {
+    bool attached = false;
+    bool mirroring = false;
+};
+size_t ChooseDisplayRecords(const DisplayDeviceState* devices, size_t count, size_t* chosen);
+
 struct DisplayArea {
     bool onDesktop = false;
     ScreenRect rect;

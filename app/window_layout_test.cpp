@@ -83,6 +83,33 @@ TEST(SaverWindows, NineDisplaysInARowAllCoveredAndNoMoreRecordsRead) {
     }
 }
 
+TEST(DisplayRecords, OnlyAttachedDisplaysThatMirrorNothingTakeRecords) {
+    const DisplayDeviceState kAttached{true, false};
+    const DisplayDeviceState kDetached{false, false};
+    const DisplayDeviceState kMirror{true, true};
+    std::vector<DisplayDeviceState> laptop(12, kDetached);  // a hybrid-graphics laptop on a dock
+    laptop[0] = kAttached;
+    laptop[10] = kAttached;
+    laptop[11] = kAttached;
+    std::vector<DisplayDeviceState> wall(12, kAttached);  // more displays than records
+    const struct {
+        const char* what;
+        std::vector<DisplayDeviceState> devices;
+        std::vector<size_t> want;
+    } cases[] = {
+        {"one display", {kAttached}, {0}},
+        {"mirror drivers and detached devices pass", {kMirror, kDetached, kAttached, kMirror}, {2}},
+        {"attached displays listed after many detached devices", laptop, {0, 10, 11}},
+        {"the first nine of more attached displays", wall, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"none attached", {kDetached, kMirror}, {}},
+    };
+    for (const auto& c : cases) {
+        size_t chosen[kMaxSaverWindows] = {};
+        const size_t count = ChooseDisplayRecords(c.devices.data(), c.devices.size(), chosen);
+        EXPECT_EQ(std::vector<size_t>(chosen, chosen + count), c.want) << c.what;
+    }
+}
+
 // The device plan over the window plan of real layouts: which windows draw, through which
 // adapter, at what size and rate.
 struct DeviceCase {

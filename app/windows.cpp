@@ -117,37 +117,46 @@ bool MonitorAreaByName(const wchar_t* device, RECT* area) {
 }  // namespace
 
 void OrbSaver::EnumerateMonitors() {
-    monitorCount = 0;
+    // Every display device the system lists (there may be many more than records: detached ones
+    // of hybrid-graphics laptops, docks and virtual drivers), then records for the attached ones.
+    constexpr DWORD kMaxDevices = 64;
+    std::vector<DISPLAY_DEVICEW> found;
+    std::vector<DisplayDeviceState> states;
     DISPLAY_DEVICEW device = {};
     device.cb = sizeof device;
-    for (DWORD index = 0; EnumDisplayDevicesW(nullptr, index, &device, 0); ++index) {
-        const DWORD state = device.StateFlags;
+    for (DWORD index = 0; index < kMaxDevices && EnumDisplayDevicesW(nullptr, index, &device, 0);
+         ++index) {
+        found.push_back(device);
+        states.push_back(
+            DisplayDeviceState{(device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0,
+                               (device.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER) != 0});
+        device = DISPLAY_DEVICEW{};
         device.cb = sizeof device;
-        if (state & DISPLAY_DEVICE_MIRRORING_DRIVER)
-            continue;
-        MonitorRecord& record = monitors[monitorCount];
+    }
+    size_t chosen[kMaxSaverWindows] = {};
+    monitorCount =
+        static_cast<uint32_t>(ChooseDisplayRecords(states.data(), states.size(), chosen));
+    for (uint32_t i = 0; i < monitorCount; ++i) {
+        const DISPLAY_DEVICEW& display = found[chosen[i]];
+        MonitorRecord& record = monitors[i];
         record = MonitorRecord{};
         record.monitor = nullptr;
-        if (state & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) {
-            DEVMODEW mode = {};
-            mode.dmSize = sizeof mode;
-            const bool primary = (state & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
-            bool known = false;
-            if (EnumDisplaySettingsW(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode) &&
-                mode.dmPelsWidth != 0 && mode.dmPelsHeight != 0) {
-                const LONG left = primary ? 0 : mode.dmPosition.x;
-                const LONG top = primary ? 0 : mode.dmPosition.y;
-                record.desktopRect = RECT{left, top, left + static_cast<LONG>(mode.dmPelsWidth),
-                                          top + static_cast<LONG>(mode.dmPelsHeight)};
-                known = true;
-            } else if (MonitorAreaByName(device.DeviceName, &record.desktopRect)) {
-                known = true;
-            }
-            if (known)
-                record.monitor = MonitorFromRect(&record.desktopRect, MONITOR_DEFAULTTONULL);
+        DEVMODEW mode = {};
+        mode.dmSize = sizeof mode;
+        const bool primary = (display.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+        bool known = false;
+        if (EnumDisplaySettingsW(display.DeviceName, ENUM_CURRENT_SETTINGS, &mode) &&
+            mode.dmPelsWidth != 0 && mode.dmPelsHeight != 0) {
+            const LONG left = primary ? 0 : mode.dmPosition.x;
+            const LONG top = primary ? 0 : mode.dmPosition.y;
+            record.desktopRect = RECT{left, top, left + static_cast<LONG>(mode.dmPelsWidth),
+                                      top + static_cast<LONG>(mode.dmPelsHeight)};
+            known = true;
+        } else if (MonitorAreaByName(display.DeviceName, &record.desktopRect)) {
+            known = true;
         }
-        if (++monitorCount == kMaxMonitors)
-            break;
+        if (known)
+            record.monitor = MonitorFromRect(&record.desktopRect, MONITOR_DEFAULTTONULL);
     }
 }
 
