@@ -30,15 +30,12 @@ void TestAntialiasing(HWND dialog, const SettingsDialogHost& host) {
     if (!direct3D) {
         return;
     }
-    auto supports = [&direct3D](D3DMULTISAMPLE_TYPE samples) {
-        return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
-                                                              D3DFMT_D16, FALSE, samples, nullptr));
+    auto supports = [&direct3D](uint32_t samples, bool depth) {
+        return SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
+            D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, depth ? D3DFMT_D16 : D3DFMT_X8R8G8B8, FALSE,
+            static_cast<D3DMULTISAMPLE_TYPE>(samples), nullptr));
     };
-    // Four samples are asked for only when two are not available.
-    const bool twoSamples = supports(D3DMULTISAMPLE_2_SAMPLES);
-    const bool fourSamples = !twoSamples && supports(D3DMULTISAMPLE_4_SAMPLES);
-    EnableWindow(GetDlgItem(dialog, kAntialiasingCheckBox),
-                 AntialiasingAvailable(twoSamples, fourSamples));
+    EnableWindow(GetDlgItem(dialog, kAntialiasingCheckBox), AntialiasingAvailable(supports));
 }
 
 void ShowStoredValues(HWND dialog, const SettingsDialogHost& host) {

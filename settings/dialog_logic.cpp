@@ -29,8 +29,12 @@ StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingCheck
             musicState, ClampVolume(volumePosition)};
 }
 
-bool AntialiasingAvailable(bool twoSamples, bool fourSamples) {
-    return twoSamples || fourSamples;
+bool AntialiasingAvailable(const std::function<bool(uint32_t samples, bool depth)>& supports) {
+    for (uint32_t samples : {2u, 4u}) {
+        if (supports(samples, false) && supports(samples, true))
+            return true;
+    }
+    return false;
 }
 
 DialogPlacement PlaceDialog(int32_t windowWidth, int32_t windowHeight, int32_t screenWidth,

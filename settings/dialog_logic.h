@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "resources/resource_ids.h"
 #include "settings/settings_values.h"
@@ -69,8 +70,11 @@ StoredDialogValues ValuesToStore(bool exitOnMouseChecked, bool antialiasingCheck
                                  int32_t volumePosition);
 
 // The antialiasing check box is usable when the default adapter can multisample a full-screen
-// 16-bit depth surface with 2 samples, or failing that with 4.
-bool AntialiasingAvailable(bool twoSamples, bool fourSamples);
+// back buffer and its 16-bit depth surface with 2 samples, or failing that with 4: both surfaces,
+// as the run asks before it makes its device. `supports(samples, depth)` answers for the back
+// buffer's format (depth false) or the depth format (depth true); 4 samples are asked about only
+// when 2 are not available, and the depth format only when the back buffer takes the samples.
+bool AntialiasingAvailable(const std::function<bool(uint32_t samples, bool depth)>& supports);
 
 // Where the dialog goes: centred on the primary screen by its full size (integer division,
 // truncating), its width kept and its height cut by `heightCut` pixels (never below 0).

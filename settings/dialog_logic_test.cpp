@@ -102,11 +102,31 @@ TEST(DialogLogic, ControlsToStoredNumbers) {
     }
 }
 
-TEST(DialogLogic, AntialiasingNeedsTwoOrFourSamples) {
-    EXPECT_TRUE(AntialiasingAvailable(true, true));
-    EXPECT_TRUE(AntialiasingAvailable(true, false));
-    EXPECT_TRUE(AntialiasingAvailable(false, true));
-    EXPECT_FALSE(AntialiasingAvailable(false, false));
+// The card's answers per sample count for the back buffer's format and the depth format; the
+// questions asked are recorded as "2c" (2 samples, back buffer) or "4d" (4 samples, depth).
+TEST(DialogLogic, AntialiasingNeedsTwoOrFourSamplesOnBothSurfaces) {
+    const struct {
+        const char* what;
+        bool colour2, depth2, colour4, depth4;
+        bool available;
+        const char* asked;
+    } cases[] = {
+        {"two samples on both", true, true, true, true, true, "2c 2d"},
+        {"four only", false, false, true, true, true, "2c 4c 4d"},
+        {"depth takes two, the back buffer four", false, true, true, true, true, "2c 4c 4d"},
+        {"the back buffer takes none", false, true, false, true, false, "2c 4c"},
+        {"the depth surface takes none", true, false, true, false, false, "2c 2d 4c 4d"},
+        {"none", false, false, false, false, false, "2c 4c"},
+    };
+    for (const auto& c : cases) {
+        std::string asked;
+        const bool available = AntialiasingAvailable([&](uint32_t samples, bool depth) {
+            asked += (asked.empty() ? "" : " ") + std::to_string(samples) + (depth ? "d" : "c");
+            return samples == 2 ? (depth ? c.depth2 : c.colour2) : (depth ? c.depth4 : c.colour4);
+        });
+        EXPECT_EQ(available, c.available) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+    }
 }
 
 TEST(DialogLogic, PlacementCentresByFullSizeThenCuts) {

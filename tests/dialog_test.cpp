@@ -242,9 +242,13 @@ bool AntialiasingAvailableHere() {
     if (direct3D != nullptr) {
         available = false;
         for (D3DMULTISAMPLE_TYPE samples : {D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES}) {
-            available = available || SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
-                                         D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_D16, FALSE,
-                                         samples, nullptr));
+            bool both = true;
+            for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_D16}) {
+                both = both &&
+                       SUCCEEDED(direct3D->CheckDeviceMultiSampleType(
+                           D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, FALSE, samples, nullptr));
+            }
+            available = available || both;
         }
         direct3D->Release();
     }
