@@ -24,6 +24,8 @@ namespace {
 constexpr UINT kSdkVersion = 32;  // D3D_SDK_VERSION of the runtime the program was made for
 constexpr D3DFORMAT kBackBufferFormat = D3DFMT_X8R8G8B8;
 constexpr D3DFORMAT kDepthFormat = D3DFMT_D16;
+static_assert(kDeviceNotAvailable == static_cast<int32_t>(D3DERR_NOTAVAILABLE),
+              "the start error's rule knows the runtime's code");
 
 // Set by the first successful device creation; see ReleaseDevice.
 bool deviceCreated = false;
@@ -258,15 +260,18 @@ bool OrbSaver::CreateDevice() {
         PlanSaverDevices(WindowsForDevices(*this), outputs.data(), outputs.size(), everyDisplay);
 
     bool made[kMaxSaverWindows] = {};
-    if (plan.count > 0 && plan.windows[0].drawsShow)
-        made[0] = SUCCEEDED(CreateFullScreenDevice(D3DADAPTER_DEFAULT, mainWindow, mainWindow,
-                                                   plan.windows[0], &mainSamples, &device));
+    HRESULT mainResult = E_FAIL;
+    if (plan.count > 0 && plan.windows[0].drawsShow) {
+        mainResult = CreateFullScreenDevice(D3DADAPTER_DEFAULT, mainWindow, mainWindow,
+                                            plan.windows[0], &mainSamples, &device);
+        made[0] = SUCCEEDED(mainResult);
+    }
     CreateExtraDevices(*this, plan, antialiasing, made);
     // Before anything is made on them: each further device took the earlier ones' surfaces.
     ResetEarlierDevices(*this, plan, mainSamples, made);
     if (!SettleSaverDevices(plan, made).started) {
         device = nullptr;
-        startError = kStartNoDevice;
+        startError = DeviceStartError(static_cast<int32_t>(mainResult));
         return false;
     }
     deviceCreated = true;

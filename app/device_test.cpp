@@ -172,7 +172,7 @@ TEST_F(DeviceCreation, AntialiasingThatCannotBeHadIsDropped) {
     app_.ReleaseDevice();
 
     runtimeConfig.hardwareCreate = D3DERR_NOTAVAILABLE;
-    runtimeConfig.softwareCreate = D3DERR_NOTAVAILABLE;
+    runtimeConfig.softwareCreate = D3DERR_OUTOFVIDEOMEMORY;
     EXPECT_FALSE(app_.CreateDevice());
     EXPECT_EQ(startError, kStartNoDevice);
     EXPECT_STREQ(D3d9DoubleLog(),
@@ -196,6 +196,8 @@ TEST_F(DeviceCreation, RuntimeAnswersThatChangeTheWay) {
          "caps;mode;modes;create hw;create sw;"},
         {"both refused", D3D_OK, D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY, false,
          kStartNoDevice, "caps;mode;modes;create hw;create sw;"},
+        {"no device on this desktop at all", D3D_OK, D3DERR_NOTAVAILABLE, D3DERR_NOTAVAILABLE,
+         false, kStartDesktopHasNoDevice, "caps;mode;modes;create hw;create sw;"},
     };
     for (const auto& c : cases) {
         runtimeConfig.capsResult = c.caps;

@@ -263,7 +263,8 @@ void OrbSaver::Run() {
     if (rendering) {
         if (!CreateDevice()) {
             HoldForStartError();
-            MessageBoxA(mainWindow, StartErrorMessage(startError), kErrorCaption, MB_OK);
+            if (StartErrorShown(startError))
+                MessageBoxA(mainWindow, StartErrorMessage(startError), kErrorCaption, MB_OK);
             rendering = false;
             return;
         }

@@ -14,3 +14,11 @@ const char* StartErrorMessage(int32_t code) {
             return "Unknown error";
     }
 }
+
+int32_t DeviceStartError(int32_t lastCreateResult) {
+    return lastCreateResult == kDeviceNotAvailable ? kStartDesktopHasNoDevice : kStartNoDevice;
+}
+
+bool StartErrorShown(int32_t code) {
+    return code != kStartOk && code != kStartDesktopHasNoDevice;
+}
