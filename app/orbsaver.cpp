@@ -340,6 +340,15 @@ void OrbSaver::Run() {
 }
 #endif
 
+void OrbSaver::OnSessionEnd(bool ending) {
+    if (!ending || runMode != RunMode::Saver)
+        return;
+#if !defined(QUORVANE_STUB)
+    UndoRunEffects();
+#endif
+    Stop();
+}
+
 void OrbSaver::Stop() {
     if (runMode != RunMode::Saver || shutdownBegun || startFailed) {
         return;

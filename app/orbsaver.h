@@ -89,6 +89,10 @@ class OrbSaver {
     bool CreateWindows();
     // A power-setting broadcast: the display going off or coming back during a saver run.
     void OnPowerSetting(const POWERBROADCAST_SETTING& setting);
+    // WM_ENDSESSION: when the session is really ending (`ending`) during a saver run, puts back
+    // the screen-saver flag and removes the music's files before returning, since the process
+    // may be ended at any moment after, then ends the run in order.
+    void OnSessionEnd(bool ending);
 
     // Device and scene. The scene members hand the show to the scene driver (scene/show.h),
     // which does the work (app/orbsaver_scene.cpp).

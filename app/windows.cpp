@@ -302,6 +302,9 @@ LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                     Stop();
             }
             return 0;
+        case WM_ENDSESSION:
+            OnSessionEnd(wParam != FALSE);
+            return 0;
         case WM_POWERBROADCAST:
             if (wParam == kPowerSuspend)
                 Stop();

@@ -10,13 +10,16 @@ namespace {
 
 // A job that ends every process in it when its last handle closes, that is when the stub ends
 // however it ends (killed included): the full-screen show never outlives the screen saver that
-// Windows started. Null when the system refuses one; the show then simply runs unguarded.
+// Windows started. What the show starts in turn (the browser a link opens) breaks away from the
+// job silently and lives on. Null when the system refuses one; the show then simply runs
+// unguarded.
 HANDLE KillOnCloseJob() {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (job == nullptr)
         return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         CloseHandle(job);
         return nullptr;

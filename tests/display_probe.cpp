@@ -7,6 +7,9 @@
 //   display_probe key N      posts a space key press (WM_KEYDOWN) to saver window N of that list
 //   display_probe display S  tells saver window 0 the console display's power state S (0 off,
 //                            1 on, 2 dimmed) as the system's power-setting broadcast does
+//   display_probe endsession sends saver window 0 the session's end as Windows does when it
+//                            restarts for an update: WM_QUERYENDSESSION, then WM_ENDSESSION
+//                            (TRUE); it returns once the window has answered both
 //
 // Line formats (numbers in decimal unless they start with 0x):
 //   monitor I rect L T R B primary P name NAME
@@ -257,6 +260,25 @@ int PostDisplayState(const wchar_t* text) {
     return 0;
 }
 
+// Sent, not posted: Windows waits for each answer, and once WM_ENDSESSION has been answered the
+// session may end at any moment, so whatever the program must undo is undone by then.
+int SendSessionEnd() {
+    const std::vector<HWND> windows = SaverWindows();
+    if (windows.empty()) {
+        std::printf("no saver window\n");
+        return 2;
+    }
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(windows[0], WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 10000, &answer) ||
+        !SendMessageTimeoutW(windows[0], WM_ENDSESSION, TRUE, 0, SMTO_BLOCK, 10000, nullptr)) {
+        std::printf("sending the session's end failed (error %lu)\n", GetLastError());
+        return 3;
+    }
+    std::printf("session end answered by window 0 (query answer %llu)\n",
+                static_cast<unsigned long long>(answer));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -269,8 +291,11 @@ int wmain(int argc, wchar_t** argv) {
         code = PostKey(argv[2]);
     else if (argc == 3 && std::wcscmp(argv[1], L"display") == 0)
         code = PostDisplayState(argv[2]);
+    else if (argc == 2 && std::wcscmp(argv[1], L"endsession") == 0)
+        code = SendSessionEnd();
     else
-        std::fprintf(stderr, "usage: display_probe monitors | windows | key N | display S\n");
+        std::fprintf(stderr,
+                     "usage: display_probe monitors | windows | key N | display S | endsession\n");
     std::fflush(stdout);
     return code;
 }

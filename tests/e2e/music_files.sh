@@ -5,7 +5,10 @@
 #    unique name the system made), sound reaches the output (ALSA is pointed at a capture file
 #    for this run) at the stored "Volume" (0 is silence), and after a key ends the run with exit
 #    code 0 no "bas*" or "mus*" file is left;
-#  - "PlayMusic" 1: no such file appears and the output is never opened.
+#  - "PlayMusic" 1: no such file appears and the output is never opened;
+#  - the session's end (WM_QUERYENDSESSION, then WM_ENDSESSION, sent as Windows does before an
+#    update restart): by the time the show has answered, its files are gone; then the run ends
+#    by itself with exit code 0.
 #
 #   tests/e2e/music_files.sh WIN_BUILD
 set -euo pipefail
@@ -13,6 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 win_build=$(cd "$1" && pwd)
 program="$win_build/bin/Quorvane.exe"
+probe="$win_build/bin/display_probe.exe"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -135,6 +139,38 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 [[ ! -s "$out/capture.raw" ]] || fail "the audio output was opened without music"
 end_run || fail "the run did not end cleanly"
 [[ -z "$(music_files)" ]] || fail "left in the temporary folder: $(music_files)"
+
+echo "== the session ends during a run with music"
+set_setting PlayMusic 0
+set_setting Volume 30
+start_run
+for _ in $(seq 1 120); do
+    grep -q '\.mo3$' <<<"$(music_files)" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+done
+grep -q '\.mo3$' <<<"$(music_files)" || fail "the music did not start"
+answer=$("$QUORVANE_WINE" "$probe" endsession 2>/dev/null | tr -d '\r' || true)
+echo "  $answer"
+grep -q '^session end answered' <<<"$answer" || fail "the show did not answer the session's end"
+# Once WM_ENDSESSION is answered the session may end at any moment: nothing may be left by then.
+left=$(music_files)
+[[ -z "$left" ]] || fail "left in the temporary folder when the session's end was answered: $left"
+for _ in $(seq 1 75); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "the run went on after the session's end"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+else
+    wait "$pid" && code=0 || code=$?
+    echo "the program ended with exit code $code"
+    [[ $code -eq 0 ]] || fail "exit code $code after the session's end"
+fi
+[[ -z "$(music_files)" ]] || fail "left in the temporary folder: $(music_files)"
+
 set_setting PlayMusic 0
 set_setting Volume 50
 
@@ -142,4 +178,4 @@ set_setting Volume 50
 if [[ $failed -ne 0 ]]; then
     exit 1
 fi
-echo "ok: the music's files come and go with the run, and only when music plays"
+echo "ok: the music's files come and go with the run, only when music plays, and go before the session ends"
