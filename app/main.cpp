@@ -21,6 +21,10 @@ constexpr wchar_t kSaverWindowTitle[] = L"Quorvane Screensaver";
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Libraries loaded by name, by this program or by the system on its behalf, come from the
+    // system directory only: not from the program's folder (Downloads, for a copy) nor the
+    // current one.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     programInstance = instance;
 
     // A full-screen run is on the screen: whatever was asked of this copy, show that run

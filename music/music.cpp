@@ -110,7 +110,10 @@ bool UnpackAudioLibrary() {
         DeleteLibraryFile();
         return false;
     }
-    state.library = LoadLibraryW(state.libraryPath);
+    // Its own imports (winmm.dll is no known DLL) come from the system directory, never from the
+    // folder a copy of the program was started in, where anyone could have put a file of that name.
+    state.library = LoadLibraryExW(state.libraryPath, nullptr,
+                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (state.library == nullptr) {
         DeleteLibraryFile();
         return false;

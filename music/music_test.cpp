@@ -261,4 +261,54 @@ TEST(Music, RunUnpacksBothFilesAndRemovesThemAtTheEnd) {
     }
 }
 
+// A "winmm.dll" beside a copy of the program (in Downloads, say) is never the one the unpacked
+// audio library gets: its imports come from the system directory. Wine prefers its own library
+// to any file unless the load order says "native first", which is what Windows' search order
+// does for winmm.dll (no known DLL); its own test entry runs this case so.
+TEST(Music, PlantedWinmmBesideTheProgramIsNotLoaded) {
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+        wchar_t order[256] = {};
+        GetEnvironmentVariableW(L"WINEDLLOVERRIDES", order, 256);
+        if (wcsstr(order, L"winmm=n,b") == nullptr)
+            GTEST_SKIP() << "under Wine only with WINEDLLOVERRIDES winmm=n,b";
+    }
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring here(self);
+    here.resize(here.find_last_of(L"\\/") + 1);
+    const std::wstring folder = TempFolder() + L"quorvane-downloads-music";
+    const std::wstring mark = TempFolder() + L"quorvane-planted-winmm-loaded";
+    const std::wstring copy = folder + L"\\music_start_stop.exe";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW(mark.c_str());
+    ASSERT_TRUE(CopyFileW((here + L"..\\planted\\winmm.dll").c_str(),
+                          (folder + L"\\winmm.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((here + L"music_start_stop.exe").c_str(), copy.c_str(), FALSE));
+    const std::set<std::wstring> before = OurTempFiles();
+
+    std::wstring commandLine = L"\"" + copy + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // Started in the copy's folder, as a double click in Downloads would.
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.c_str(), &startup, &process));
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_TRUE(code == 5 || code == 6) << "the helper ended with " << code;
+    EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the audio library took the planted winmm.dll";
+    for (const std::wstring& name : Added(before, OurTempFiles()))
+        ADD_FAILURE() << "left in the temporary folder: " << Narrow(name);
+    DeleteFileW(mark.c_str());
+    DeleteFileW(copy.c_str());
+    DeleteFileW((folder + L"\\winmm.dll").c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
