@@ -257,7 +257,36 @@ void UndoRunEffects() {
     StopMusic();
 }
 
+// A registration for one power setting's broadcasts to `window`, null when refused.
+HPOWERNOTIFY RegisterPowerSetting(HWND window, const uint8_t (&id)[16]) {
+    GUID setting;
+    memcpy(&setting, id, sizeof setting);
+    return RegisterPowerSettingNotification(window, &setting, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
 }  // namespace
+
+void OrbSaver::WaitOutFrame(uint64_t frameStart) {
+    // Away from mains a frame lasts at least a 30th of a second; the wait ends early for any
+    // message, so input still ends the run at once.
+    const uint64_t frequency = CounterFrequency();
+    const uint64_t minimum = MinimumFrameTicks(powerSource, frequency);
+    const uint64_t spent = CounterTicks() - frameStart;
+    if (minimum == 0 || spent >= minimum)
+        return;
+    const auto milliseconds = static_cast<DWORD>((minimum - spent) * 1000 / frequency);
+    if (milliseconds > 0)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+}
+
+void OrbSaver::RegisterPowerSettings() {
+    // The display of this session (a remote session's own), the console's where the system does
+    // not know that setting; each registration brings the current value at once.
+    powerNotification = RegisterPowerSetting(mainWindow, kSessionDisplayStatusId);
+    if (powerNotification == nullptr)
+        powerNotification = RegisterPowerSetting(mainWindow, kConsoleDisplayStateId);
+    powerSourceNotification = RegisterPowerSetting(mainWindow, kPowerSourceId);
+}
 
 void OrbSaver::Run() {
     if (rendering) {
@@ -275,10 +304,7 @@ void OrbSaver::Run() {
         SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
         // From here on even a crash must put the flag back and remove the music's files.
         ArmCrashGuard(UndoRunEffects);
-        GUID consoleDisplay;
-        memcpy(&consoleDisplay, kConsoleDisplayStateId, sizeof consoleDisplay);
-        powerNotification = RegisterPowerSettingNotification(mainWindow, &consoleDisplay,
-                                                             DEVICE_NOTIFY_WINDOW_HANDLE);
+        RegisterPowerSettings();
     }
     bool musicStarted = false;
     const StoredSettings settings = ReadStoredSettings();
@@ -324,6 +350,7 @@ void OrbSaver::Run() {
                     RenderFrame(factor);
                     LeaveCriticalSection(&frameLock);
                 }
+                WaitOutFrame(start);
                 pacer.FrameCalled(start, CounterTicks());
             }
         }
@@ -378,9 +405,11 @@ void OrbSaver::Shutdown() {
     }
     ReleaseDevice();
 #endif
-    if (powerNotification != nullptr) {
-        UnregisterPowerSettingNotification(powerNotification);
-        powerNotification = nullptr;
+    for (HPOWERNOTIFY* registration : {&powerNotification, &powerSourceNotification}) {
+        if (*registration != nullptr) {
+            UnregisterPowerSettingNotification(*registration);
+            *registration = nullptr;
+        }
     }
     if (mainWindow != nullptr) {
         ShowWindow(mainWindow, SW_HIDE);

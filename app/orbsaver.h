@@ -75,6 +75,11 @@ class OrbSaver {
 
     // The main loop of the preview and saver modes; returns when the run is over.
     void Run();
+    // The saver run's power-setting registrations (the display's state, the power source).
+    void RegisterPowerSettings();
+    // After a frame that began at `frameStart` (performance counter ticks): waits out the rest of
+    // the shortest frame the power source allows, or until a message comes.
+    void WaitOutFrame(uint64_t frameStart);
     // Asks a saver run to end; ignored in every other mode, after the first call, and while a
     // start-up error is on the screen.
     void Stop();
@@ -87,8 +92,10 @@ class OrbSaver {
     // Windows and input.
     void EnumerateMonitors();
     bool CreateWindows();
-    // A power-setting broadcast: the display going off or coming back during a saver run.
+    // A power-setting broadcast during a saver run: the display going off or coming back, or the
+    // power source changing (app/display_power.h).
     void OnPowerSetting(const POWERBROADCAST_SETTING& setting);
+    void OnDisplayState(uint32_t state);
     // WM_ENDSESSION: when the session is really ending (`ending`) during a saver run, puts back
     // the screen-saver flag and removes the music's files before returning, since the process
     // may be ended at any moment after, then ends the run in order.
@@ -159,8 +166,13 @@ class OrbSaver {
     DisplayPower displayPower;
     // Set when the display comes back, so the next frame gets the plain factor 1.0.
     bool restartPacing = false;
-    // The registration for display power broadcasts of a saver run; null outside one.
+    // The registrations for the display's state and the power source during a saver run; null
+    // outside one.
     HPOWERNOTIFY powerNotification = nullptr;
+    HPOWERNOTIFY powerSourceNotification = nullptr;
+    // The power source as last reported (0 mains, the value before any report): away from mains
+    // the frame rate is capped (MinimumFrameTicks).
+    uint32_t powerSource = 0;
 };
 
 // The current application object; set by the constructor.

@@ -240,11 +240,23 @@ bool OrbSaver::CreateWindows() {
 }
 
 void OrbSaver::OnPowerSetting(const POWERBROADCAST_SETTING& setting) {
-    uint32_t state = 0;
-    if (runMode != RunMode::Saver ||
-        !ReadConsoleDisplayState(reinterpret_cast<const uint8_t*>(&setting.PowerSetting),
-                                 setting.DataLength, setting.Data, &state))
+    uint32_t value = 0;
+    if (runMode != RunMode::Saver)
         return;
+    switch (ReadPowerSetting(reinterpret_cast<const uint8_t*>(&setting.PowerSetting),
+                             setting.DataLength, setting.Data, &value)) {
+        case PowerSettingKind::DisplayState:
+            OnDisplayState(value);
+            return;
+        case PowerSettingKind::PowerSource:
+            powerSource = value;
+            return;
+        case PowerSettingKind::Other:
+            return;
+    }
+}
+
+void OrbSaver::OnDisplayState(uint32_t state) {
     switch (displayPower.Report(state)) {
         case DisplayChange::WentOff:
 #if !defined(QUORVANE_STUB)

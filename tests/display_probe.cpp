@@ -5,7 +5,7 @@
 //                            of EnumDisplayDevicesW with their current settings
 //   display_probe windows    the top-level "OrbSaverClass" windows titled "Quorvane Screensaver"
 //   display_probe key N      posts a space key press (WM_KEYDOWN) to saver window N of that list
-//   display_probe display S  tells saver window 0 the console display's power state S (0 off,
+//   display_probe display S  tells saver window 0 its session display's power state S (0 off,
 //                            1 on, 2 dimmed) as the system's power-setting broadcast does
 //   display_probe endsession sends saver window 0 the session's end as Windows does when it
 //                            restarts for an update: WM_QUERYENDSESSION, then WM_ENDSESSION
@@ -238,12 +238,13 @@ int PostDisplayState(const wchar_t* text) {
         std::printf("cannot open the saver's process (error %lu)\n", GetLastError());
         return 3;
     }
-    // {6FE69556-704A-47A0-8F24-C28D936FDA47}: the console display state.
-    const GUID consoleDisplay = {
-        0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
+    // {2B84C20E-AD23-4DDF-93DB-05FFBD7EFCA5}: the session display status, which the show
+    // registers for.
+    const GUID sessionDisplay = {
+        0x2B84C20E, 0xAD23, 0x4DDF, {0x93, 0xDB, 0x05, 0xFF, 0xBD, 0x7E, 0xFC, 0xA5}};
     BYTE record[sizeof(POWERBROADCAST_SETTING) + sizeof(DWORD)] = {};
     auto* setting = reinterpret_cast<POWERBROADCAST_SETTING*>(record);
-    setting->PowerSetting = consoleDisplay;
+    setting->PowerSetting = sessionDisplay;
     setting->DataLength = sizeof(DWORD);
     std::memcpy(setting->Data, &state, sizeof state);
     void* remote =
