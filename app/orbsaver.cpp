@@ -87,6 +87,22 @@ HWND FindOpenSettingsDialog() {
 
 }  // namespace
 
+namespace {
+
+uint64_t CounterTicks() {
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    return static_cast<uint64_t>(now.QuadPart);
+}
+
+}  // namespace
+
+LoopClock PerformanceCounterClock() {
+    LARGE_INTEGER frequency = {};
+    QueryPerformanceFrequency(&frequency);
+    return LoopClock{CounterTicks, static_cast<uint64_t>(frequency.QuadPart)};
+}
+
 void BringToFront(HWND window) {
     SetForegroundWindow(window);
     ShowWindow(window, SW_SHOWDEFAULT);
@@ -237,19 +253,6 @@ void OrbSaver::Run() {
 #else
 namespace {
 
-// The performance counter, the loop's clock for frame durations (see app/frame_pacing.h).
-uint64_t CounterTicks() {
-    LARGE_INTEGER now = {};
-    QueryPerformanceCounter(&now);
-    return static_cast<uint64_t>(now.QuadPart);
-}
-
-uint64_t CounterFrequency() {
-    LARGE_INTEGER frequency = {};
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<uint64_t>(frequency.QuadPart);
-}
-
 // What the end of a saver run undoes, however the run ends: the system's screen-saver flag and
 // the music with its temporary files. Safe to run more than once and from any thread.
 void UndoRunEffects() {
@@ -269,9 +272,9 @@ HPOWERNOTIFY RegisterPowerSetting(HWND window, const uint8_t (&id)[16]) {
 void OrbSaver::WaitOutFrame(uint64_t frameStart) {
     // Away from mains a frame lasts at least a 30th of a second; the wait ends early for any
     // message, so input still ends the run at once.
-    const uint64_t frequency = CounterFrequency();
+    const uint64_t frequency = loopClock.frequency;
     const uint64_t minimum = MinimumFrameTicks(powerSource, frequency);
-    const uint64_t spent = CounterTicks() - frameStart;
+    const uint64_t spent = loopClock.now() - frameStart;
     if (minimum == 0 || spent >= minimum)
         return;
     const auto milliseconds = static_cast<DWORD>((minimum - spent) * 1000 / frequency);
@@ -327,7 +330,7 @@ void OrbSaver::Run() {
                 DispatchMessageW(&message);
             }
         } else {
-            FramePacer pacer(CounterFrequency());
+            FramePacer pacer(loopClock.frequency);
             while (message.message != WM_QUIT) {
                 if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                     TranslateMessage(&message);
@@ -343,7 +346,7 @@ void OrbSaver::Run() {
                     restartPacing = false;
                     pacer.Restart();
                 }
-                const uint64_t start = CounterTicks();
+                const uint64_t start = loopClock.now();
                 const double factor = pacer.NextFactor();
                 if (rendering) {
                     EnterCriticalSection(&frameLock);
@@ -351,7 +354,7 @@ void OrbSaver::Run() {
                     LeaveCriticalSection(&frameLock);
                 }
                 WaitOutFrame(start);
-                pacer.FrameCalled(start, CounterTicks());
+                pacer.FrameCalled(start, loopClock.now());
             }
         }
     } catch (...) {

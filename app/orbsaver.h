@@ -28,6 +28,16 @@
 #include "scene/show.h"
 #endif
 
+// The clock the frame loop paces itself by (app/frame_pacing.h): its reading in ticks and its
+// ticks per second. Frame times are a few milliseconds, so it must resolve far finer than a
+// millisecond: the performance counter, never a millisecond clock (timeGetTime steps by 15.6 ms
+// on Windows unless a process asks for finer).
+struct LoopClock {
+    uint64_t (*now)() = nullptr;
+    uint64_t frequency = 0;
+};
+LoopClock PerformanceCounterClock();
+
 // One display device found at start.
 struct MonitorRecord {
     HMONITOR monitor;  // none when the device is not part of the desktop
@@ -162,6 +172,8 @@ class OrbSaver {
     bool shutdownBegun = false;
     // Set by HoldForStartError: the run failed to start and its windows ignore input.
     bool startFailed = false;
+    // What the frame loop paces itself by: the performance counter.
+    LoopClock loopClock = PerformanceCounterClock();
     // Whether the display is on; while it is off no frame is drawn (see app/display_power.h).
     DisplayPower displayPower;
     // Set when the display comes back, so the next frame gets the plain factor 1.0.

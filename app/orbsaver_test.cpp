@@ -42,6 +42,33 @@ TEST(OrbSaver, FlightDrawsBeforeTheGeneratorIsSeeded) {
     EXPECT_EQ(app.show.sunFlare, nullptr);
 }
 
+// The loop's clock resolves far finer than a millisecond: 300 microseconds by the performance
+// counter read on the loop's clock. A millisecond clock can only read 0 or 1000 there (a few tries
+// allow for the thread being put aside in between).
+TEST(OrbSaver, FrameLoopClockResolvesLessThanAMillisecond) {
+    OrbSaver app;
+    ASSERT_NE(app.loopClock.now, nullptr);
+    ASSERT_GT(app.loopClock.frequency, 0u);
+    LARGE_INTEGER frequency = {};
+    QueryPerformanceFrequency(&frequency);
+    double read = 0.0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        LARGE_INTEGER start = {}, now = {};
+        const uint64_t first = app.loopClock.now();
+        QueryPerformanceCounter(&start);
+        do {
+            QueryPerformanceCounter(&now);
+        } while ((now.QuadPart - start.QuadPart) * 1000000 < 300 * frequency.QuadPart);
+        const uint64_t second = app.loopClock.now();
+        read = static_cast<double>(second - first) * 1e6 /
+               static_cast<double>(app.loopClock.frequency);
+        if (read >= 300.0 && read < 900.0)
+            break;
+    }
+    EXPECT_GE(read, 300.0) << "microseconds";
+    EXPECT_LT(read, 900.0) << "microseconds";
+}
+
 TEST(OrbSaver, TimelineStartsInItsBand) {
     OrbSaver app;
     EXPECT_GE(app.show.timeline.cameraDistance, 2.0f);
