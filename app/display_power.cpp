@@ -49,5 +49,13 @@ DisplayChange DisplayPower::Report(uint32_t state) {
         return DisplayChange::None;
     }
     drawing_ = drawing;
+    musicWaits_ = drawing;
     return drawing ? DisplayChange::CameBack : DisplayChange::WentOff;
+}
+
+bool DisplayPower::MusicResumesAfter(bool frameShown) {
+    if (!musicWaits_ || !drawing_ || !frameShown)
+        return false;
+    musicWaits_ = false;
+    return true;
 }

@@ -3,8 +3,8 @@
 // 2 dimmed). While the display is off the run draws nothing and waits for messages instead of
 // spinning, and its music's output is closed, so that neither a busy loop nor an open sound
 // stream keeps the system from sleeping on its idle timer. When the display comes back the show
-// goes on where it was, and the first frame after the pause gets the plain factor 1.0 rather
-// than the length of the pause.
+// goes on where it was, the music with the first frame that reaches the screen, and the first
+// frame after the pause gets the plain factor 1.0 rather than the length of the pause.
 //
 // Pure: the caller passes the broadcast's setting identifier as its 16 bytes in memory order,
 // its data length and its data. The power source's rule for the frame rate is here too.
@@ -48,6 +48,13 @@ class DisplayPower {
     // no change.
     DisplayChange Report(uint32_t state);
 
+    // The music paused with the display comes back only with the picture: the display may report
+    // on while the lock screen still covers it or the device cannot draw yet (waking from standby),
+    // and sound alone over that would startle. Called after every frame with whether it reached
+    // the screen; true exactly once, for the first frame shown since the display came back.
+    bool MusicResumesAfter(bool frameShown);
+
   private:
     bool drawing_ = true;
+    bool musicWaits_ = false;
 };

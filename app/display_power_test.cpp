@@ -27,6 +27,32 @@ TEST(DisplayPower, OffStopsDrawingAndOnOrDimmedBringsItBackOnce) {
     }
 }
 
+TEST(DisplayPower, MusicComesBackWithTheFirstFrameShownAfterTheDisplay) {
+    DisplayPower power;
+    const struct {
+        const char* what;
+        int state;  // reported before the frame; -1: none
+        bool frameShown;
+        bool resumes;
+    } steps[] = {
+        {"the run's own frames: the music never paused", -1, true, false},
+        {"the display goes off: no frames", 0, false, false},
+        {"back on, but the device cannot draw yet", 1, false, false},
+        {"still nothing shown", -1, false, false},
+        {"the first frame shown", -1, true, true},
+        {"the frames after it", -1, true, false},
+        {"off and on again before any frame", 0, false, false},
+        {"dimmed counts as on; the frame is shown", 2, true, true},
+        {"off, a frame reported shown while off changes nothing", 0, true, false},
+        {"on again", 1, true, true},
+    };
+    for (const auto& s : steps) {
+        if (s.state >= 0)
+            power.Report(static_cast<uint32_t>(s.state));
+        EXPECT_EQ(power.MusicResumesAfter(s.frameShown), s.resumes) << s.what;
+    }
+}
+
 TEST(PowerSettings, DisplayStatesAndThePowerSourceWithAWholeValueAreRead) {
     const uint8_t off[4] = {0, 0, 0, 0};
     const uint8_t on[8] = {1, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};

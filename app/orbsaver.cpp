@@ -350,8 +350,10 @@ void OrbSaver::Run() {
                 const double factor = pacer.NextFactor();
                 if (rendering) {
                     EnterCriticalSection(&frameLock);
-                    RenderFrame(factor);
+                    const bool shown = RenderFrame(factor);
                     LeaveCriticalSection(&frameLock);
+                    if (displayPower.MusicResumesAfter(shown))
+                        ResumeMusic();
                 }
                 WaitOutFrame(start);
                 pacer.FrameCalled(start, loopClock.now());

@@ -127,8 +127,8 @@ class OrbSaver {
     void SetProjection(uint16_t sceneWidth, uint16_t sceneHeight);
     void DestroyScene();
     // One frame on every display that draws, the leading one first; a device failure on any of
-    // them stops the run.
-    void RenderFrame(double factor);
+    // them stops the run. True when the frame reached the screen on at least one display.
+    bool RenderFrame(double factor);
 #if !defined(QUORVANE_STUB)
     // The further displays' shows: built after the main one (a display whose show cannot be
     // made is drawn black), torn down before it.

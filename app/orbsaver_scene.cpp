@@ -83,19 +83,27 @@ void OrbSaver::DrawLoadingProgress(int step) {
     ::DrawLoadingProgress(show, step);
 }
 
-void OrbSaver::RenderFrame(double factor) {
+bool OrbSaver::RenderFrame(double factor) {
     // The main display first, then the others in the plan's order: the leading display, the
     // first of them that draws, turns the sun before any other draws it.
-    bool lost = device != nullptr && RenderShowFrame(show, factor) == FrameOutcome::DeviceLost;
+    bool lost = false;
+    bool shown = false;
+    auto record = [&lost, &shown](FrameOutcome outcome) {
+        lost = outcome == FrameOutcome::DeviceLost;
+        shown = shown || outcome == FrameOutcome::Presented;
+    };
+    if (device != nullptr)
+        record(RenderShowFrame(show, factor));
     for (uint32_t i = 0; i < extraDisplayCount && !lost; ++i) {
         ExtraDisplay& extra = extraDisplays[i];
         if (extra.show == nullptr || extra.objects.device == nullptr)
             continue;
         ScopedDisplayBinding bound(extra.objects);
-        lost = RenderShowFrame(*extra.show, factor) == FrameOutcome::DeviceLost;
+        record(RenderShowFrame(*extra.show, factor));
     }
     if (lost)
         Stop();
+    return shown && !lost;
 }
 
 void OrbSaver::DestroyScene() {

@@ -264,9 +264,7 @@ void OrbSaver::OnDisplayState(uint32_t state) {
 #endif
             break;
         case DisplayChange::CameBack:
-#if !defined(QUORVANE_STUB)
-            ResumeMusic();
-#endif
+            // The music waits for the first frame shown (the frame loop resumes it).
             restartPacing = true;
             break;
         case DisplayChange::None:
