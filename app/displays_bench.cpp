@@ -1,9 +1,10 @@
 // Frame time of the show on one, two, three... displays against the pixels drawn, for the show on
 // every display. The program's own windows, devices and shows are made as a saver run makes them
 // ("AllDisplays" must be set in the store); then every display draws from one fixed camera, so
-// the pictures differ only in size, and FRAMES frames are timed with the first display alone
-// drawing, then the first two, and so on. Prints one line per count: the pixels and the median
-// time of a frame (every display drawn and presented). A measuring tool, run by hand under Wine
+// the pictures differ only in size and shape, and FRAMES frames are timed on each display alone,
+// then on the first display, the first two, and so on. Prints the median time of a frame (every
+// display drawn and presented) for each, with the pixels drawn and, for several displays, the
+// ratio to the sum of their frames alone. A measuring tool, run by hand under Wine
 // beside the built program on a desktop of several displays (tools/bench-displays.sh):
 //
 //   displays_bench.exe [FRAMES]
@@ -98,22 +99,41 @@ int main(int argc, char** argv) {
         ScopedDisplayBinding bound(*display.objects);
         DrawShowFrom(*display.show, view, true);
     };
-    uint64_t pixels = 0;
-    for (size_t count = 1; count <= drawing.size(); ++count) {
-        pixels += drawing[count - 1].pixels;
+    // The median time of a frame drawn on the displays first..last.
+    auto medianFrame = [&](size_t first, size_t last) {
         std::vector<double> times;
         for (int frame = 0; frame < frames + 2; ++frame) {
             const double start = Milliseconds();
-            for (size_t d = 0; d < count; ++d)
+            for (size_t d = first; d <= last; ++d)
                 drawOn(drawing[d]);
             PumpMessages();
             if (frame >= 2)  // the first two fill the presentation queues
                 times.push_back(Milliseconds() - start);
         }
         std::sort(times.begin(), times.end());
-        std::printf("displays %zu pixels %llu median frame %.1f ms (%.1f ms per million pixels)\n",
-                    count, static_cast<unsigned long long>(pixels), times[times.size() / 2],
-                    times[times.size() / 2] * 1e6 / static_cast<double>(pixels));
+        return times[times.size() / 2];
+    };
+    // Each display alone first: what its own picture costs (a display of another shape shows
+    // more or less of the planet, which costs more than the sky), so that the frames on several
+    // displays can be held against the sum of their pictures' costs, not only their pixels.
+    std::vector<double> alone;
+    for (size_t d = 0; d < drawing.size(); ++d) {
+        alone.push_back(medianFrame(d, d));
+        std::printf("display %zu alone pixels %llu median frame %.1f ms\n", d + 1,
+                    static_cast<unsigned long long>(drawing[d].pixels), alone.back());
+        std::fflush(stdout);
+    }
+    uint64_t pixels = 0;
+    double sum = 0.0;
+    for (size_t count = 1; count <= drawing.size(); ++count) {
+        pixels += drawing[count - 1].pixels;
+        sum += alone[count - 1];
+        const double together = medianFrame(0, count - 1);
+        std::printf(
+            "displays %zu pixels %llu median frame %.1f ms (%.1f ms per million pixels), "
+            "%.2f x the sum of their frames alone\n",
+            count, static_cast<unsigned long long>(pixels), together,
+            together * 1e6 / static_cast<double>(pixels), together / sum);
         std::fflush(stdout);
     }
     app.DestroyScene();
