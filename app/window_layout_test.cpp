@@ -200,7 +200,9 @@ TEST(SaverDevices, EachDrawingDisplayOnItsOwnAdapterSizeAndRate) {
     }
 }
 
-TEST(SaverDevices, RunGoesOnWhileAnyDisplayHasItsDevice) {
+// Three displays of one size, each on an adapter of its own, with the show on every display or
+// on the main one only.
+SaverDevicePlan ThreeDisplayPlan(bool allDisplays) {
     const std::vector<DisplayArea> displays = {On(0, 0, kW, kH), On(kW, 0, 2 * kW, kH),
                                                On(0, kH, kW, 2 * kH)};
     const std::vector<DisplayModeInfo> modes = {{kW, kH, 60}};
@@ -208,8 +210,12 @@ TEST(SaverDevices, RunGoesOnWhileAnyDisplayHasItsDevice) {
                                                  Adapter(1, kW, kH, 60, modes),
                                                  Adapter(2, kW, kH, 60, modes)};
     const SaverWindowPlan windows = PlanSaverWindows(displays.data(), displays.size(), kW, kH);
-    const SaverDevicePlan all = PlanSaverDevices(windows, adapters.data(), adapters.size(), true);
-    const SaverDevicePlan main = PlanSaverDevices(windows, adapters.data(), adapters.size(), false);
+    return PlanSaverDevices(windows, adapters.data(), adapters.size(), allDisplays);
+}
+
+TEST(SaverDevices, RunGoesOnWhileAnyDisplayHasItsDevice) {
+    const SaverDevicePlan all = ThreeDisplayPlan(true);
+    const SaverDevicePlan main = ThreeDisplayPlan(false);
     const struct {
         const char* what;
         const SaverDevicePlan& plan;
@@ -239,15 +245,8 @@ TEST(SaverDevices, RunGoesOnWhileAnyDisplayHasItsDevice) {
 
 // Devices are made in the plan's order; every one made before the last made is reset.
 TEST(SaverDevices, EveryDeviceMadeBeforeTheLastIsReset) {
-    const std::vector<DisplayArea> displays = {On(0, 0, kW, kH), On(kW, 0, 2 * kW, kH),
-                                               On(0, kH, kW, 2 * kH)};
-    const std::vector<DisplayModeInfo> modes = {{kW, kH, 60}};
-    const std::vector<AdapterOutput> adapters = {Adapter(0, kW, kH, 60, modes),
-                                                 Adapter(1, kW, kH, 60, modes),
-                                                 Adapter(2, kW, kH, 60, modes)};
-    const SaverWindowPlan windows = PlanSaverWindows(displays.data(), displays.size(), kW, kH);
-    const SaverDevicePlan all = PlanSaverDevices(windows, adapters.data(), adapters.size(), true);
-    const SaverDevicePlan main = PlanSaverDevices(windows, adapters.data(), adapters.size(), false);
+    const SaverDevicePlan all = ThreeDisplayPlan(true);
+    const SaverDevicePlan main = ThreeDisplayPlan(false);
     const struct {
         const char* what;
         const SaverDevicePlan& plan;

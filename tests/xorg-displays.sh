@@ -3,7 +3,8 @@
 # and an 800 x 600 one below it, which Wine lists as three monitors, the primary at (0, 0).
 # Sourced; the caller sets `display` (":N"), `number` (N), `config` (the file to write, whose
 # name identifies the caller's own server) and `out` (a folder for the server's logs), and calls
-# write_xorg_config, then start_xorg, which sets `xorg_pid`; the caller kills it when done.
+# write_xorg_config, then start_xorg, which sets `xorg_pid`; the caller kills it when done; then
+# prepare_displays_prefix for Wine.
 # Needs xserver-xorg-core, xserver-xorg-video-dummy, x11-xserver-utils and x11-utils.
 
 # The layout: each display's output of the dummy driver, its mode and its place on the X screen.
@@ -138,4 +139,18 @@ start_xorg() {
         grep -E '\((EE|WW)\)|DUMMY' "$out/xorg.log" | tail -n 20
         exit 1
     fi
+}
+
+# Wine keeps what it learnt about the displays in the prefix, so a prefix made on another layout
+# would describe the wrong displays. The prefix WIN_BUILD/wineprefix-displays is kept between
+# runs (by the displays check and the benchmark alike) only while it was made for exactly this
+# configuration; making one costs about 15 s. Needs tests/wine-env.sh sourced.
+prepare_displays_prefix() {
+    local prefix="$1/wineprefix-displays" layout
+    layout=$(sha1sum <"$config" | cut -d' ' -f1)
+    if [[ "$(cat "$prefix/.quorvane-displays" 2>/dev/null)" != "$layout" ]]; then
+        rm -rf "$prefix" "$prefix-home"
+    fi
+    quorvane_wine_setup "$prefix"
+    echo "$layout" >"$prefix/.quorvane-displays"
 }

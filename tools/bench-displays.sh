@@ -41,14 +41,8 @@ trap 'exit 130' INT TERM
 
 write_xorg_config
 start_xorg
-# The end-to-end check's prefix, made for the same layout, when it is there.
-prefix="$win_build/wineprefix-displays"
-layout=$(sha1sum <"$config" | cut -d' ' -f1)
-if [[ "$(cat "$prefix/.quorvane-displays" 2>/dev/null)" != "$layout" ]]; then
-    rm -rf "$prefix" "$prefix-home"
-fi
-quorvane_wine_setup "$prefix"
-echo "$layout" >"$prefix/.quorvane-displays"
+# The end-to-end check's prefix, made for the same layout.
+prepare_displays_prefix "$win_build"
 settings='HKCU\Software\Tessquill Interactive\Quorvane Screensaver\Settings'
 "$QUORVANE_WINE" reg add "$settings" /v AllDisplays /t REG_SZ /d 1 /f >/dev/null 2>&1
 "$QUORVANE_WINE" reg add "$settings" /v UseFSAA /t REG_SZ /d 0 /f >/dev/null 2>&1

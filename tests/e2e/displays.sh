@@ -330,18 +330,9 @@ saver_run() {
 write_xorg_config
 start_xorg
 
-# Wine keeps what it learnt about the displays in the prefix, so a prefix made on another layout
-# would describe the wrong displays. The prefix is kept between runs only while it was made for
-# exactly this layout; making one costs about 15 s.
-prefix="$win_build/wineprefix-displays"
-layout=$(sha1sum <"$config" | cut -d' ' -f1)
-if [[ "$(cat "$prefix/.quorvane-displays" 2>/dev/null)" != "$layout" ]]; then
-    rm -rf "$prefix" "$prefix-home"
-fi
 SECONDS=0
-quorvane_wine_setup "$prefix"
-echo "$layout" >"$prefix/.quorvane-displays"
-echo "Wine prefix ready in ${SECONDS}s ($prefix)"
+prepare_displays_prefix "$win_build"
+echo "Wine prefix ready in ${SECONDS}s ($WINEPREFIX)"
 # Music off keeps the runs light.
 "$QUORVANE_WINE" reg add "$settings" /v PlayMusic /t REG_SZ /d 1 /f >/dev/null 2>&1
 

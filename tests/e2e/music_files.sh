@@ -52,18 +52,16 @@ start_run() {
     pid=$!
 }
 
-# A key press on the show's window, as a user ends the run; then its exit code.
-end_run() {
+# Waits up to 15 s for the run to end after what should end it ($1, for the message); true when
+# it ended with exit code 0. A run that goes on is stopped.
+wait_for_end() {
     local code
+    for _ in $(seq 1 75); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
     if kill -0 "$pid" 2>/dev/null; then
-        quorvane_key_to_show
-        for _ in $(seq 1 75); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.2
-        done
-    fi
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "the program did not end on a key press"
+        echo "the program did not end on $1"
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         return 1
@@ -71,6 +69,12 @@ end_run() {
     wait "$pid" && code=0 || code=$?
     echo "the program ended with exit code $code"
     [[ $code -eq 0 ]]
+}
+
+# A key press on the show's window, as a user ends the run; then its exit code.
+end_run() {
+    kill -0 "$pid" 2>/dev/null && quorvane_key_to_show
+    wait_for_end "a key press"
 }
 
 # Bytes of the capture that are not zero: sound, whatever sample format Wine chose.
@@ -156,19 +160,7 @@ grep -q '^session end answered' <<<"$answer" || fail "the show did not answer th
 # Once WM_ENDSESSION is answered the session may end at any moment: nothing may be left by then.
 left=$(music_files)
 [[ -z "$left" ]] || fail "left in the temporary folder when the session's end was answered: $left"
-for _ in $(seq 1 75); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-    fail "the run went on after the session's end"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-else
-    wait "$pid" && code=0 || code=$?
-    echo "the program ended with exit code $code"
-    [[ $code -eq 0 ]] || fail "exit code $code after the session's end"
-fi
+wait_for_end "the session's end" || fail "the run did not end cleanly after the session's end"
 [[ -z "$(music_files)" ]] || fail "left in the temporary folder: $(music_files)"
 
 set_setting PlayMusic 0
