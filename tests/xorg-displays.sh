@@ -3,8 +3,8 @@
 # and an 800 x 600 one below it, which Wine lists as three monitors, the primary at (0, 0).
 # Sourced; the caller sets `display` (":N"), `number` (N), `config` (the file to write, whose
 # name identifies the caller's own server) and `out` (a folder for the server's logs), and calls
-# write_xorg_config, then start_xorg, which sets `xorg_pid`; the caller kills it when done; then
-# prepare_displays_prefix for Wine.
+# write_xorg_config, then start_xorg, which sets `xorg_pid`, then prepare_displays_prefix for
+# Wine; stop_xorg on the way out ends the server and the prefix's Wine server.
 # Needs xserver-xorg-core, xserver-xorg-video-dummy, x11-xserver-utils and x11-utils.
 
 # The layout: each display's output of the dummy driver, its mode and its place on the X screen.
@@ -153,4 +153,16 @@ prepare_displays_prefix() {
     fi
     quorvane_wine_setup "$prefix"
     echo "$layout" >"$prefix/.quorvane-displays"
+}
+
+# Ends the prefix's Wine server and the X server, whichever were started; safe to call twice.
+stop_xorg() {
+    if [[ -n "${WINEPREFIX:-}" ]]; then
+        "$QUORVANE_WINESERVER" -k >/dev/null 2>&1 || true
+    fi
+    if [[ -n "${xorg_pid:-}" ]]; then
+        kill "$xorg_pid" 2>/dev/null || true
+        wait "$xorg_pid" 2>/dev/null || true
+        xorg_pid=
+    fi
 }

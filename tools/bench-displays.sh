@@ -29,11 +29,7 @@ source "$root/tests/wine-env.sh"
 QUORVANE_TEST_DISPLAY=$display
 
 cleanup() {
-    [[ -n "${WINEPREFIX:-}" ]] && "$QUORVANE_WINESERVER" -k >/dev/null 2>&1
-    if [[ -n "$xorg_pid" ]]; then
-        kill "$xorg_pid" 2>/dev/null || true
-        wait "$xorg_pid" 2>/dev/null || true
-    fi
+    stop_xorg
     rm -rf "$out"
 }
 trap cleanup EXIT

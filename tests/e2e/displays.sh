@@ -50,13 +50,7 @@ cleanup() {
     if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
     fi
-    if [[ -n "${WINEPREFIX:-}" ]]; then
-        "$QUORVANE_WINESERVER" -k >/dev/null 2>&1 || true
-    fi
-    if [[ -n "$xorg_pid" ]]; then
-        kill "$xorg_pid" 2>/dev/null || true
-        wait "$xorg_pid" 2>/dev/null || true
-    fi
+    stop_xorg
     rm -rf "$out"
 }
 trap cleanup EXIT
