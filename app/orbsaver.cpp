@@ -20,6 +20,8 @@
 #include "settings/settings_store.h"
 #if defined(QUORVANE_STUB)
 #include "stub/launch.h"
+#else
+#include "app/launcher.h"
 #endif
 
 OrbSaver* currentApp = nullptr;
@@ -292,6 +294,10 @@ void OrbSaver::RegisterPowerSettings() {
 }
 
 void OrbSaver::Run() {
+    // The stub that started this run is followed from the start, loading included: a stub ended
+    // meanwhile ends the run as soon as the frame loop reads its messages.
+    if (runMode == RunMode::Saver)
+        FollowLauncher(mainWindow, kLauncherEndedMessage);
     if (rendering) {
         if (!CreateDevice()) {
             HoldForStartError();

@@ -47,6 +47,9 @@ struct MonitorRecord {
 
 constexpr uint32_t kMaxMonitors = 9;
 
+// Posted to the main window when the stub that started the run has ended (app/launcher.h).
+constexpr UINT kLauncherEndedMessage = WM_APP + 1;
+
 #if !defined(QUORVANE_STUB)
 // A further display drawing the show (the show on every display): its window, its own full-screen
 // device on its own adapter with that device's camera and quad buffer, and a show of its own, so

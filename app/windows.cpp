@@ -315,6 +315,9 @@ LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_ENDSESSION:
             OnSessionEnd(wParam != FALSE);
             return 0;
+        case kLauncherEndedMessage:
+            Stop();
+            return 0;
         case WM_POWERBROADCAST:
             if (wParam == kPowerSuspend)
                 Stop();

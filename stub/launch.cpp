@@ -4,17 +4,24 @@
 
 #include <string>
 
+#include "app/launcher_watch.h"
 #include "stub/main_program.h"
 
 namespace {
 
-// A job that ends every process in it when its last handle closes, that is when the stub ends
-// however it ends (killed included): the full-screen show never outlives the screen saver that
-// Windows started. What the show starts in turn (the browser a link opens) breaks away from the
-// job silently and lives on. Null when the system refuses one; the show then simply runs
-// unguarded.
-HANDLE KillOnCloseJob() {
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+// A job that ends every process in it when its last handle closes: the full-screen show never
+// outlives the screen saver that Windows started, even when the stub is killed. It carries the
+// show's name (app/launcher_watch.h), so the show can hold it open and end in order when the stub
+// ends, the job ending it only if it does not. A name some other program took first is not used:
+// the job is then unnamed and the show simply ends with it. What the show starts in turn (the
+// browser a link opens) breaks away from the job silently and lives on. Null when the system
+// refuses one; the show then runs unguarded.
+HANDLE KillOnCloseJob(DWORD showProcessId) {
+    HANDLE job = CreateJobObjectW(nullptr, ShowJobName(showProcessId).c_str());
+    if (job != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(job);
+        job = CreateJobObjectW(nullptr, nullptr);
+    }
     if (job == nullptr)
         return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
@@ -46,7 +53,7 @@ void LaunchMainProgram() {
     if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
                         nullptr, nullptr, &startup, &process))
         return;
-    HANDLE job = KillOnCloseJob();
+    HANDLE job = KillOnCloseJob(process.dwProcessId);
     if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
         CloseHandle(job);
         job = nullptr;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "settings/settings_store.h"
 #include "tests/program_runner.h"
 
 namespace {
@@ -71,34 +73,9 @@ TEST(Stub, FullScreenRunStartsTheMainProgramAndWaitsForIt) {
     EXPECT_EQ(stub.ExitCode(), 0u);
 }
 
-// The show takes the foreground from the stub (keys must reach it, not the program behind), and
-// it ends with the stub however the stub ends: a killed stub leaves no full-screen show behind.
-TEST(Stub, ShowTakesTheForegroundAndEndsWhenTheStubIsKilled) {
-    InstalledMain main;
-    ASSERT_TRUE(main.installed());
-    FILETIME now = {};
-    GetSystemTimeAsFileTime(&now);
-    const ULARGE_INTEGER startedAt{{now.dwLowDateTime, now.dwHighDateTime}};
-    Program stub(L"/s", kStub);
-    ASSERT_TRUE(stub.started());
-    HWND show = WaitForShowWindow(stub.id());
-    ASSERT_NE(show, nullptr) << "the main program's run did not appear";
-    DWORD showId = 0;
-    GetWindowThreadProcessId(show, &showId);
-    HANDLE showProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, showId);
-    ASSERT_NE(showProcess, nullptr);
-    for (int i = 0; i < 100 && GetForegroundWindow() != show; ++i)
-        PumpFor(50);
-    EXPECT_EQ(GetForegroundWindow(), show) << "the show did not take the foreground";
-
-    TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, stub.id()), 1);
-    const bool showEnded = quorvane_test::WaitPumping(showProcess, kQuickMs);
-    if (!showEnded)
-        TerminateProcess(showProcess, 99);
-    CloseHandle(showProcess);
-    EXPECT_TRUE(showEnded) << "the show outlived the killed stub";
-    // A show ended that hard cannot clean up after itself: the files of its music are this
-    // test's to remove, so later checks of the temporary folder start clean.
+// The run's music files (the audio library and the music) made since `since`.
+std::vector<std::wstring> MusicFilesSince(ULARGE_INTEGER since) {
+    std::vector<std::wstring> files;
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     for (const wchar_t* pattern : {L"bas*.tmp", L"mus*.tmp*"}) {
@@ -108,12 +85,65 @@ TEST(Stub, ShowTakesTheForegroundAndEndsWhenTheStubIsKilled) {
             continue;
         do {
             const FILETIME& t = found.ftLastWriteTime;
-            ULARGE_INTEGER written{{t.dwLowDateTime, t.dwHighDateTime}};
-            if (written.QuadPart >= startedAt.QuadPart)
-                DeleteFileW((std::wstring(temp) + found.cFileName).c_str());
+            const ULARGE_INTEGER written{{t.dwLowDateTime, t.dwHighDateTime}};
+            if (written.QuadPart >= since.QuadPart)
+                files.push_back(std::wstring(temp) + found.cFileName);
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
+    return files;
+}
+
+// The show takes the foreground from the stub (keys must reach it, not the program behind), and
+// it ends with the stub however the stub ends: a killed stub leaves no full-screen show behind,
+// and the show ends in order, so nothing of its music is left either.
+TEST(Stub, ShowTakesTheForegroundAndEndsInOrderWhenTheStubIsKilled) {
+    InstalledMain main;
+    ASSERT_TRUE(main.installed());
+    SetSettingInt(kSettingsSection, kSettingPlayMusic, 0);  // music on
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    const ULARGE_INTEGER startedAt{{now.dwLowDateTime, now.dwHighDateTime}};
+    Program stub(L"/s", kStub);
+    ASSERT_TRUE(stub.started());
+    HWND show = WaitForShowWindow(stub.id());
+    ASSERT_NE(show, nullptr) << "the main program's run did not appear";
+    DWORD showId = 0;
+    GetWindowThreadProcessId(show, &showId);
+    HANDLE showProcess = OpenProcess(
+        SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, showId);
+    ASSERT_NE(showProcess, nullptr);
+    for (int i = 0; i < 100 && GetForegroundWindow() != show; ++i)
+        PumpFor(50);
+    EXPECT_EQ(GetForegroundWindow(), show) << "the show did not take the foreground";
+    // The music starts with the first frame, after loading: from then on a hard end would leave
+    // its files behind (the library, the music's unique name and the music, ".mo3").
+    const auto musicPlays = [&] {
+        for (const std::wstring& file : MusicFilesSince(startedAt)) {
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, L".mo3") == 0)
+                return true;
+        }
+        return false;
+    };
+    for (DWORD waited = 0; waited < kRunEndMs && !musicPlays(); waited += 200)
+        PumpFor(200);
+    EXPECT_TRUE(musicPlays()) << "the show's music did not start";
+
+    TerminateProcess(OpenProcess(PROCESS_TERMINATE, FALSE, stub.id()), 1);
+    const bool showEnded = quorvane_test::WaitPumping(showProcess, kQuickMs);
+    DWORD code = STILL_ACTIVE;
+    if (!showEnded)
+        TerminateProcess(showProcess, 99);
+    GetExitCodeProcess(showProcess, &code);
+    CloseHandle(showProcess);
+    EXPECT_TRUE(showEnded) << "the show outlived the killed stub";
+    EXPECT_EQ(code, 0u);
+    const std::vector<std::wstring> left = MusicFilesSince(startedAt);
+    EXPECT_TRUE(left.empty()) << "the show was ended before it could clean up: " << left.size()
+                              << " music files left";
+    // What a failed run left is this test's to remove, so later checks start clean.
+    for (const std::wstring& file : left)
+        DeleteFileW(file.c_str());
     SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
 }
 
