@@ -58,8 +58,8 @@ DWORD WINAPI WatchLauncher(void* parameter) {
 
 bool FollowLauncher(HWND window, UINT message) {
     LauncherFacts facts;
-    HANDLE job = OpenJobObjectW(JOB_OBJECT_QUERY, FALSE,
-                                ShowJobName(GetCurrentProcessId()).c_str());
+    HANDLE job =
+        OpenJobObjectW(JOB_OBJECT_QUERY, FALSE, ShowJobName(GetCurrentProcessId()).c_str());
     facts.jobOpened = job != nullptr;
     BOOL inJob = FALSE;
     facts.inThatJob = job != nullptr && IsProcessInJob(GetCurrentProcess(), job, &inJob) && inJob;

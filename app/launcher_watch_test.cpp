@@ -18,7 +18,8 @@ TEST(LauncherWatch, FollowsOnlyTheStubThatMadeItsJob) {
     const Case cases[] = {
         {"started by the stub", {true, true, true, 900, kShowStart}, true},
         {"parent made in the same tick", {true, true, true, kShowStart, kShowStart}, true},
-        {"started without a stub (no job of its name)", {false, false, true, 900, kShowStart},
+        {"started without a stub (no job of its name)",
+         {false, false, true, 900, kShowStart},
          false},
         {"a job of its name it is not in", {true, false, true, 900, kShowStart}, false},
         {"parent gone", {true, true, false, 0, kShowStart}, false},

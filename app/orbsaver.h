@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/display_power.h"
+#include "app/foreground.h"
 #include "app/run_mode.h"
 #include "app/window_layout.h"
 #if !defined(QUORVANE_STUB)
@@ -109,6 +110,11 @@ class OrbSaver {
     // power source changing (app/display_power.h).
     void OnPowerSetting(const POWERBROADCAST_SETTING& setting);
     void OnDisplayState(uint32_t state);
+    // Keyboard input a raw-input sink reported (WM_INPUT), and mouse input on a run's window:
+    // how a run that is not in the foreground still ends on a key and takes the foreground
+    // (app/foreground.h).
+    void OnRawInput(WPARAM wParam, LPARAM lParam);
+    void OnMouseInput();
     // WM_ENDSESSION: when the session is really ending (`ending`) during a saver run, puts back
     // the screen-saver flag and removes the music's files before returning, since the process
     // may be ended at any moment after, then ends the run in order.
@@ -177,6 +183,8 @@ class OrbSaver {
     bool startFailed = false;
     // What the frame loop paces itself by: the performance counter.
     LoopClock loopClock = PerformanceCounterClock();
+    // Whether the run holds the foreground, so that keys reach it (saver mode).
+    ForegroundHandOver foreground;
     // Whether the display is on; while it is off no frame is drawn (see app/display_power.h).
     DisplayPower displayPower;
     // Set when the display comes back, so the next frame gets the plain factor 1.0.

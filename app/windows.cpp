@@ -114,6 +114,25 @@ bool MonitorAreaByName(const wchar_t* device, RECT* area) {
     return search.found;
 }
 
+// Whether the foreground window belongs to this process (any of the run's windows).
+bool OwnsForeground() {
+    HWND front = GetForegroundWindow();
+    DWORD owner = 0;
+    return front != nullptr && GetWindowThreadProcessId(front, &owner) != 0 &&
+           owner == GetCurrentProcessId();
+}
+
+// Asks for the keyboard's raw input at `window` even while another program has the foreground.
+// Without it, a run left in the background would not hear the keys that should end it.
+void ListenToKeyboardInBackground(HWND window) {
+    RAWINPUTDEVICE keyboard = {};
+    keyboard.usUsagePage = 0x01;  // generic desktop controls
+    keyboard.usUsage = 0x06;      // keyboard
+    keyboard.dwFlags = RIDEV_INPUTSINK;
+    keyboard.hwndTarget = window;
+    RegisterRawInputDevices(&keyboard, 1, sizeof keyboard);
+}
+
 }  // namespace
 
 void OrbSaver::EnumerateMonitors() {
@@ -229,14 +248,44 @@ bool OrbSaver::CreateWindows() {
             ShowCursor(FALSE);
             // The stub that started this program owns the foreground (it has allowed this process
             // to take it); the keys that end the run must come here, not to the program behind.
-            SetForegroundWindow(mainWindow);
+            // Where Windows refuses, or another window takes the foreground later, the keyboard
+            // is heard in the background all the same.
+            foreground.Started(SetForegroundWindow(mainWindow) != FALSE);
             SetFocus(mainWindow);
+            ListenToKeyboardInBackground(mainWindow);
             break;
         }
         default:
             break;
     }
     return mainWindow != nullptr;
+}
+
+void OrbSaver::OnRawInput(WPARAM wParam, LPARAM lParam) {
+    if (runMode != RunMode::Saver)
+        return;
+    RAWINPUT input = {};
+    UINT size = sizeof input;
+    if (GetRawInputData(reinterpret_cast<HRAWINPUT>(lParam), RID_INPUT, &input, &size,
+                        sizeof(RAWINPUTHEADER)) == static_cast<UINT>(-1) ||
+        input.header.dwType != RIM_TYPEKEYBOARD)
+        return;
+    const bool released = (input.data.keyboard.Flags & RI_KEY_BREAK) != 0;
+    const bool inBackground = GET_RAWINPUT_CODE_WPARAM(wParam) == RIM_INPUTSINK;
+    if (foreground.OnInput(released ? BackgroundInput::KeyUp : BackgroundInput::KeyDown,
+                           inBackground) == ForegroundStep::EndRun)
+        Stop();
+}
+
+void OrbSaver::OnMouseInput() {
+    if (runMode != RunMode::Saver || shutdownBegun)
+        return;
+    if (foreground.OnInput(BackgroundInput::Mouse, !OwnsForeground()) ==
+        ForegroundStep::TakeForeground) {
+        // Input to this process's own window lets it take the foreground.
+        foreground.Took(SetForegroundWindow(mainWindow) != FALSE);
+        SetFocus(mainWindow);
+    }
 }
 
 void OrbSaver::OnPowerSetting(const POWERBROADCAST_SETTING& setting) {
@@ -304,7 +353,11 @@ LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_SYSCOMMAND:
             // Close, move, screen saver, monitor power: none of them may disturb a run.
             return 0;
+        case WM_INPUT:
+            OnRawInput(wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
         case WM_MOUSEMOVE:
+            OnMouseInput();
             if (runMode == RunMode::Saver && exitOnMouse && startError != kStartNoDirect3D) {
                 const auto x = static_cast<int16_t>(LOWORD(lParam));
                 const auto y = static_cast<int16_t>(HIWORD(lParam));

@@ -59,8 +59,11 @@ void LaunchMainProgram() {
         job = nullptr;
     }
     // Windows gave the foreground to this stub; the show must be able to take it, or the keys
-    // that end it would go to the program behind.
-    AllowSetForegroundWindow(process.dwProcessId);
+    // that end it would go to the program behind. This fails only when the stub may not set the
+    // foreground itself, and then there is nothing it could hand on: the show, refused the
+    // foreground, hears the keyboard in the background instead (app/foreground.h).
+    if (!AllowSetForegroundWindow(process.dwProcessId))
+        OutputDebugStringW(L"Quorvane: the foreground could not be handed to the show\n");
     ResumeThread(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);

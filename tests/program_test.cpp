@@ -248,3 +248,59 @@ TEST(Program, PlantedDirect3DBesideTheProgramIsNotLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys that reached the window standing in for another program.
+int keysElsewhere = 0;
+
+LRESULT CALLBACK CountKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN)
+        ++keysElsewhere;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void PressKey(WORD key) {
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+}  // namespace
+
+// A run that is left in the background (another window took the foreground) still ends on the
+// user's first key, though the key itself goes to that other window.
+TEST(Program, ShowInTheBackgroundEndsOnAKey) {
+    Program show(L"/s");
+    ASSERT_TRUE(show.started());
+    HWND showWindow = show.WaitForWindow(L"OrbSaverClass", L"Quorvane Screensaver");
+    ASSERT_NE(showWindow, nullptr) << "no full-screen window";
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = CountKeys;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QuorvaneTestElsewhere";
+    RegisterClassW(&wc);
+    HWND elsewhere =
+        CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"another program", WS_POPUP | WS_VISIBLE,
+                        0, 0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    for (int i = 0; i < 100 && GetForegroundWindow() != elsewhere; ++i) {
+        SetForegroundWindow(elsewhere);
+        quorvane_test::PumpFor(50);
+    }
+    ASSERT_EQ(GetForegroundWindow(), elsewhere) << "could not take the foreground from the show";
+
+    keysElsewhere = 0;
+    PressKey(VK_SPACE);
+    // The show reads its input once loading is over.
+    const bool ended = show.WaitForEnd(120000);
+    EXPECT_GT(keysElsewhere, 0) << "the key did not go to the foreground window";
+    EXPECT_TRUE(ended) << "the run in the background did not end on the key";
+    if (ended) {
+        EXPECT_EQ(show.ExitCode(), 0u);
+    }
+    DestroyWindow(elsewhere);
+}
