@@ -5,10 +5,15 @@
 ;     the 64-bit Windows system directory, where the screen saver expects the main program and
 ;     where the Screen Saver settings look for .scr files.
 ;   - Optionally (component "make Quorvane the current screen saver", on by default) chooses
-;     Quorvane as the screen saver of the user who runs it: HKCU\Control Panel\Desktop,
-;     SCRNSAVE.EXE = <system directory>\Quorvane.scr and ScreenSaveActive = "1". The choice it
-;     replaced is remembered under the product's key, subkey "Setup", so the uninstaller can put it
-;     back.
+;     Quorvane as the screen saver of the user signed in to Windows, the one at the screen:
+;     Control Panel\Desktop, SCRNSAVE.EXE = <system directory>\Quorvane.scr and
+;     ScreenSaveActive = "1". The choice it replaced is remembered under the product's key,
+;     subkey "Setup", so the uninstaller can put it back. These are that user's values even when
+;     an administrator's account approved the elevation (screen_user.nsh): HKCU when the
+;     installer runs as that user, HKEY_USERS\<their SID> when it runs as another account. When
+;     that user cannot be found nobody's saver changes, and the finish page says how to choose
+;     Quorvane by hand. The uninstaller finds the user the same way for what it puts back and
+;     deletes.
 ;   - Writes an uninstaller to $PROGRAMFILES64\Quorvane\uninstall.exe and registers it under
 ;     HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane.
 ;   - English or Russian, chosen in a dialog at start (silent runs use the system's language if
@@ -32,6 +37,7 @@
 ;            -DCOMPANY=<company> -DPRODUCT=<product> -DCOPYRIGHT=<copyright>
 ;            [-DCOMPRESSOR=zlib] [-DSIGN_COMMAND=<tools/sign.sh>]
 ;            installer/quorvane.nsi
+;   (Test builds of tests/e2e/installer.sh also pass -DTEST_SCREEN_USER; see screen_user.nsh.)
 ;
 ; Bitness
 ;   The programs are 64-bit only, and so is this installer (Target amd64-unicode): this build
@@ -104,6 +110,8 @@ ShowUninstDetails show
 
 Var RemoveSettings
 Var RemoveSettingsBox
+Var SaverNotChosen ; 1 when the saver component found nobody to choose it for
+Var FinishText
 
 ;--------------------------------
 ; Interface
@@ -120,6 +128,9 @@ Var RemoveSettingsBox
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+; The finish page says how to choose the saver by hand when the installer could not.
+!define MUI_PAGE_CUSTOMFUNCTION_PRE FinishPagePre
+!define MUI_FINISHPAGE_TEXT "$FinishText"
 !insertmacro MUI_PAGE_FINISH
 
 UninstPage custom un.OptionsPage un.OptionsLeave
@@ -130,6 +141,7 @@ UninstPage custom un.OptionsPage un.OptionsLeave
 !insertmacro MUI_RESERVEFILE_LANGDLL
 
 !include "strings.nsh"
+!include "screen_user.nsh"
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
@@ -157,10 +169,18 @@ Section "!$(SecProgramName)" SecProgram
 SectionEnd
 
 Section "$(SecSaverName)" SecSaver
+    Call FindScreenUser
+    ${If} $ScreenUserHive == ""
+        ; Not the administrator's saver instead: the finish page says how to choose it.
+        StrCpy $SaverNotChosen 1
+        DetailPrint "$(SaverNotChosenDetail)"
+        Return
+    ${EndIf}
     Call RememberSaverChoice
-    WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\Quorvane.scr"
-    WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
-    ; The registry holds the choice; this tells the running session at once.
+    ${ScreenUserWriteStr} "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\Quorvane.scr"
+    ${ScreenUserWriteStr} "${DESKTOP_KEY}" "ScreenSaveActive" "1"
+    ; The registry holds the choice; this tells the running session at once (an elevated
+    ; program stays in the session it was started from, the screen user's).
     System::Call "user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, i ${SPIF_SENDCHANGE})"
 SectionEnd
 
@@ -184,25 +204,34 @@ Function WriteUninstallEntry
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 FunctionEnd
 
-; Keeps the user's choice from before the first install. A reinstall finds the notes already
-; there and keeps them, since what is chosen now is Quorvane itself.
+; Keeps the screen user's choice from before the first install. A reinstall finds the notes
+; already there and keeps them, since what is chosen now is Quorvane itself.
 Function RememberSaverChoice
-    ReadRegStr $0 HKCU "${SETUP_KEY}" "Recorded"
+    ${ScreenUserReadStr} $0 "${SETUP_KEY}" "Recorded"
     ${If} $0 == "1"
         Return
     ${EndIf}
     ClearErrors
-    ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    ${ScreenUserReadStr} $0 "${DESKTOP_KEY}" "SCRNSAVE.EXE"
     ${IfNot} ${Errors}
     ${AndIf} $0 != "$SYSDIR\Quorvane.scr"
-        WriteRegStr HKCU "${SETUP_KEY}" "PreviousScreenSaver" $0
+        ${ScreenUserWriteStr} "${SETUP_KEY}" "PreviousScreenSaver" $0
     ${EndIf}
     ClearErrors
-    ReadRegStr $0 HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+    ${ScreenUserReadStr} $0 "${DESKTOP_KEY}" "ScreenSaveActive"
     ${IfNot} ${Errors}
-        WriteRegStr HKCU "${SETUP_KEY}" "PreviousScreenSaveActive" $0
+        ${ScreenUserWriteStr} "${SETUP_KEY}" "PreviousScreenSaveActive" $0
     ${EndIf}
-    WriteRegStr HKCU "${SETUP_KEY}" "Recorded" "1"
+    ${ScreenUserWriteStr} "${SETUP_KEY}" "Recorded" "1"
+FunctionEnd
+
+; The finish page's text: Modern UI's own, or, when the saver was not chosen, how to choose it.
+Function FinishPagePre
+    ${If} $SaverNotChosen == 1
+        StrCpy $FinishText "$(FinishSaverNotChosen)"
+    ${Else}
+        StrCpy $FinishText "$(MUI_TEXT_FINISH_INFO_TEXT)"
+    ${EndIf}
 FunctionEnd
 
 Function .onInit
@@ -232,6 +261,11 @@ FunctionEnd
 ; Uninstall
 
 Section "Uninstall"
+    ; The same user's values as the install chose (screen_user.nsh), or nobody's.
+    Call un.FindScreenUser
+    ${If} $ScreenUserHive == ""
+        DetailPrint "$(UnScreenUserNotFound)"
+    ${EndIf}
     Call un.ResetSaverChoice
     ${DisableX64FSRedirection}
     ; A saver run in progress holds its files; they then go at the next restart.
@@ -242,12 +276,12 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     ${If} $RemoveSettings == 1
-        DeleteRegKey HKCU "${PRODUCT_KEY}"
+        ${ScreenUserDeleteKey} "" "${PRODUCT_KEY}"
     ${Else}
-        DeleteRegKey HKCU "${SETUP_KEY}"
-        DeleteRegKey /ifempty HKCU "${PRODUCT_KEY}"
+        ${ScreenUserDeleteKey} "" "${SETUP_KEY}"
+        ${ScreenUserDeleteKey} /ifempty "${PRODUCT_KEY}"
     ${EndIf}
-    DeleteRegKey /ifempty HKCU "${MAKER_KEY}"
+    ${ScreenUserDeleteKey} /ifempty "${MAKER_KEY}"
 SectionEnd
 
 ; Pushes 1 when `path` names this installation's Quorvane.scr, in its long or its 8.3 form
@@ -269,11 +303,11 @@ Function un.IsQuorvaneSaver
     Exch $0
 FunctionEnd
 
-; Puts back the screen-saver choice from before the install, but only while Quorvane is still the
-; chosen one: a user who picked another saver since keeps it.
+; Puts back the screen user's screen-saver choice from before the install, but only while Quorvane
+; is still the chosen one: a user who picked another saver since keeps it.
 Function un.ResetSaverChoice
     ClearErrors
-    ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    ${ScreenUserReadStr} $0 "${DESKTOP_KEY}" "SCRNSAVE.EXE"
     ${If} ${Errors}
         Return
     ${EndIf}
@@ -284,23 +318,23 @@ Function un.ResetSaverChoice
         Return
     ${EndIf}
     ClearErrors
-    ReadRegStr $0 HKCU "${SETUP_KEY}" "PreviousScreenSaver"
+    ${ScreenUserReadStr} $0 "${SETUP_KEY}" "PreviousScreenSaver"
     ${If} ${Errors}
-        DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+        ${ScreenUserDeleteValue} "${DESKTOP_KEY}" "SCRNSAVE.EXE"
     ${Else}
-        WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" $0
+        ${ScreenUserWriteStr} "${DESKTOP_KEY}" "SCRNSAVE.EXE" $0
     ${EndIf}
-    ReadRegStr $0 HKCU "${SETUP_KEY}" "Recorded"
+    ${ScreenUserReadStr} $0 "${SETUP_KEY}" "Recorded"
     ${If} $0 != "1"
         Return ; chosen by the user, not by this installer: no earlier state to put back
     ${EndIf}
     ClearErrors
-    ReadRegStr $0 HKCU "${SETUP_KEY}" "PreviousScreenSaveActive"
+    ${ScreenUserReadStr} $0 "${SETUP_KEY}" "PreviousScreenSaveActive"
     ${If} ${Errors}
-        DeleteRegValue HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+        ${ScreenUserDeleteValue} "${DESKTOP_KEY}" "ScreenSaveActive"
         StrCpy $0 0
     ${Else}
-        WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" $0
+        ${ScreenUserWriteStr} "${DESKTOP_KEY}" "ScreenSaveActive" $0
     ${EndIf}
     ${If} $0 != "1"
         StrCpy $0 0

@@ -8,8 +8,17 @@ LangString SecProgramDescription ${LANG_RUSSIAN} "Заставка и её ос�
 
 LangString SecSaverName ${LANG_ENGLISH} "Make Quorvane the current screen saver"
 LangString SecSaverName ${LANG_RUSSIAN} "Сделать Quorvane текущей заставкой"
-LangString SecSaverDescription ${LANG_ENGLISH} "Chooses Quorvane in the Screen Saver settings of the current user."
-LangString SecSaverDescription ${LANG_RUSSIAN} "Выбирает Quorvane в параметрах заставки текущего пользователя."
+LangString SecSaverDescription ${LANG_ENGLISH} "Chooses Quorvane in the Screen Saver settings of the user signed in to Windows."
+LangString SecSaverDescription ${LANG_RUSSIAN} "Выбирает Quorvane в параметрах заставки пользователя, который вошёл в Windows."
+
+; When the user signed in to Windows cannot be found (screen_user.nsh): the install log's line,
+; the finish page's text in its place, and the uninstall log's line.
+LangString SaverNotChosenDetail ${LANG_ENGLISH} "The user signed in to Windows was not found: no screen saver was changed."
+LangString SaverNotChosenDetail ${LANG_RUSSIAN} "Пользователь, который вошёл в Windows, не найден: заставка не изменена."
+LangString FinishSaverNotChosen ${LANG_ENGLISH} "$(^NameDA) has been installed on your computer, but Setup could not make it your screen saver.$\r$\n$\r$\nTo choose it, open Settings > Personalization > Lock screen > Screen saver settings, pick Quorvane in the list and press OK.$\r$\n$\r$\nClick Finish to close Setup."
+LangString FinishSaverNotChosen ${LANG_RUSSIAN} "Установка $(^NameDA) выполнена, но программе установки не удалось сделать Quorvane вашей заставкой.$\r$\n$\r$\nЧтобы выбрать её, откройте Параметры > Персонализация > Экран блокировки > Параметры заставки, выберите Quorvane в списке и нажмите ОК.$\r$\n$\r$\nНажмите кнопку $\"Готово$\" для выхода из программы установки."
+LangString UnScreenUserNotFound ${LANG_ENGLISH} "The user signed in to Windows was not found: their screen saver and Quorvane settings are left as they are."
+LangString UnScreenUserNotFound ${LANG_RUSSIAN} "Пользователь, который вошёл в Windows, не найден: его заставка и настройки Quorvane остаются без изменений."
 
 LangString Need64Bit ${LANG_ENGLISH} "Quorvane needs a 64-bit version of Windows."
 LangString Need64Bit ${LANG_RUSSIAN} "Для Quorvane нужна 64-разрядная версия Windows."

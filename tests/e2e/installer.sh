@@ -15,7 +15,12 @@
 #  5. The switches, against a user who had another saver chosen: /NOSETSAVER leaves that choice
 #     alone and uninstalling keeps it; /REMOVESETTINGS deletes the settings; a default install
 #     over it is undone back to that saver and its "active" flag.
-#  6. Without a key the release is built unsigned and says so.
+#  6. The user at the screen (installer/screen_user.nsh), with test builds of the installer, since
+#     under Wine the installer's account is always that user: one that reaches the user's values
+#     through HKEY_USERS\<SID> (found from the session, as for an administrator who elevated it
+#     for someone else) chooses and restores the saver there, install and uninstall alike; one
+#     that finds nobody changes no saver and deletes no settings.
+#  7. Without a key the release is built unsigned and says so.
 #
 #   tests/e2e/installer.sh WIN_BUILD
 #
@@ -88,8 +93,10 @@ quorvane_processes() {
     done
 }
 
+# The installer install_silently runs.
+setup=$release/QuorvaneSetup.exe
 install_silently() {
-    wine "$release/QuorvaneSetup.exe" /S "$@" || fail "the installer exited with $?"
+    wine "$setup" /S "$@" || fail "the installer exited with $?"
     [[ -f "$instdir/uninstall.exe" ]] || fail "no uninstaller after installing"
 }
 
@@ -111,7 +118,8 @@ uninstall_silently() {
 
 step "building the release bundle, signed"
 version=$(sed -nE 's/^project\(Quorvane VERSION ([0-9.]+)[ )].*/\1/p' "$root/CMakeLists.txt")
-company=$(sed -nE 's/^#define QUORVANE_COMPANY "(.*)"$/\1/p' "$root/resources/identity.h")
+identity() { sed -nE "s/^#define QUORVANE_$1 \"(.*)\"$/\1/p" "$root/resources/identity.h"; }
+company=$(identity COMPANY) product=$(identity PRODUCT) copyright=$(identity COPYRIGHT)
 # One time stamp for the release's programs and the copies compared with them below.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date +%s)}
 # A throw-away code-signing certificate in the company's name, and its key in a PKCS#12 file.
@@ -264,6 +272,49 @@ expect_saver 'C:\windows\system32\Quorvane.scr' 1
 uninstall_silently
 expect_saver 'C:\windows\system32\other.scr' 0
 key_exists 'HKCU\Software\Tessquill Interactive' && fail "the installer's notes were left behind"
+[[ "$(snapshot_system32)" == "$system32_before" ]] || fail "the system directory changed"
+
+# Builds $work/QuorvaneSetup-$1.exe, a test build of the installer with TEST_SCREEN_USER=$1
+# (by-sid or missing; see installer/screen_user.nsh), from the release's programs.
+build_test_installer() {
+    local quad=$version
+    while [[ $(tr -cd . <<<"$quad" | wc -c) -lt 3 ]]; do quad=$quad.0; done
+    makensis -V2 -WX -INPUTCHARSET UTF8 -DCOMPRESSOR=zlib "-DTEST_SCREEN_USER=$1" \
+        "-DVERSION=$version" "-DVERSION_QUAD=$quad" "-DCOMPANY=$company" \
+        "-DPRODUCT=$product" "-DCOPYRIGHT=$copyright" "-DPROGRAMS_DIR=$release" \
+        "-DICON_FILE=$win_build/assets/quorvane.ico" "-DOUTFILE=$work/QuorvaneSetup-$1.exe" \
+        "$root/installer/quorvane.nsi" || fail "makensis could not build the TEST_SCREEN_USER=$1 installer"
+}
+
+step "the screen user's values through HKEY_USERS\\<SID> (test build)"
+# Wine's one user: HKCU is HKEY_USERS\<its SID>.
+sid=$(wine reg query HKU 2>/dev/null | tr -d '\r' | sed -nE 's/^HKEY_USERS\\(S-1-5-21-[0-9-]+)$/\1/p' | head -n 1)
+[[ -n "$sid" ]] || fail "no user SID under HKEY_USERS"
+user_desktop="HKU\\$sid\\Control Panel\\Desktop"
+expect_value "$(reg_values "$user_desktop")" SCRNSAVE.EXE 'C:\windows\system32\other.scr'
+build_test_installer by-sid
+setup=$work/QuorvaneSetup-by-sid.exe install_silently
+desktop=$(reg_values "$user_desktop")
+expect_value "$desktop" SCRNSAVE.EXE 'C:\windows\system32\Quorvane.scr'
+expect_value "$desktop" ScreenSaveActive 1
+notes=$(reg_values "HKU\\$sid\\Software\\Tessquill Interactive\\Quorvane Screensaver\\Setup")
+expect_value "$notes" PreviousScreenSaver 'C:\windows\system32\other.scr'
+expect_value "$notes" PreviousScreenSaveActive 0
+uninstall_silently
+expect_saver 'C:\windows\system32\other.scr' 0
+key_exists 'HKCU\Software\Tessquill Interactive' && fail "the installer's notes were left behind"
+
+step "nobody found at the screen: no saver changes, no settings go (test build)"
+wine reg add "$SETTINGS_KEY" /v Volume /t REG_SZ /d 37 /f >/dev/null
+build_test_installer missing
+setup=$work/QuorvaneSetup-missing.exe install_silently
+expect_saver 'C:\windows\system32\other.scr' 0
+key_exists 'HKCU\Software\Tessquill Interactive\Quorvane Screensaver\Setup' &&
+    fail "the installer kept notes for a user it did not find"
+uninstall_silently /REMOVESETTINGS
+expect_saver 'C:\windows\system32\other.scr' 0
+expect_value "$(reg_values "$SETTINGS_KEY")" Volume 37
+wine reg delete 'HKCU\Software\Tessquill Interactive' /f >/dev/null
 [[ "$(snapshot_system32)" == "$system32_before" ]] || fail "the system directory changed"
 
 step "without a key the release is unsigned and says so"
