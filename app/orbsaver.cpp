@@ -378,13 +378,14 @@ void OrbSaver::Run() {
 }
 #endif
 
-void OrbSaver::OnSessionEnd(bool ending) {
-    if (!ending || runMode != RunMode::Saver)
-        return;
+void OrbSaver::OnOutsideEnd(OutsideEnd event) {
+    const RunEndSteps steps = StepsForOutsideEnd(event, runMode == RunMode::Saver);
 #if !defined(QUORVANE_STUB)
-    UndoRunEffects();
+    if (steps.undoAtOnce)
+        UndoRunEffects();
 #endif
-    Stop();
+    if (steps.stop)
+        Stop();
 }
 
 void OrbSaver::Stop() {

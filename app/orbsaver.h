@@ -22,6 +22,7 @@
 
 #include "app/display_power.h"
 #include "app/foreground.h"
+#include "app/run_end.h"
 #include "app/run_mode.h"
 #include "app/window_layout.h"
 #if !defined(QUORVANE_STUB)
@@ -115,10 +116,9 @@ class OrbSaver {
     // (app/foreground.h).
     void OnRawInput(WPARAM wParam, LPARAM lParam);
     void OnMouseInput();
-    // WM_ENDSESSION: when the session is really ending (`ending`) during a saver run, puts back
-    // the screen-saver flag and removes the music's files before returning, since the process
-    // may be ended at any moment after, then ends the run in order.
-    void OnSessionEnd(bool ending);
+    // The session's end (WM_ENDSESSION), the stub's end or the system's suspension during a
+    // saver run: what is undone at once and whether the run ends (app/run_end.h).
+    void OnOutsideEnd(OutsideEnd event);
 
     // Device and scene. The scene members hand the show to the scene driver (scene/show.h),
     // which does the work (app/orbsaver_scene.cpp).

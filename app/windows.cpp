@@ -366,14 +366,15 @@ LRESULT OrbSaver::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             return 0;
         case WM_ENDSESSION:
-            OnSessionEnd(wParam != FALSE);
+            OnOutsideEnd(wParam != FALSE ? OutsideEnd::SessionEnding
+                                         : OutsideEnd::SessionEndCalledOff);
             return 0;
         case kLauncherEndedMessage:
-            Stop();
+            OnOutsideEnd(OutsideEnd::LauncherEnded);
             return 0;
         case WM_POWERBROADCAST:
             if (wParam == kPowerSuspend)
-                Stop();
+                OnOutsideEnd(OutsideEnd::Suspend);
             else if (wParam == PBT_POWERSETTINGCHANGE && lParam != 0)
                 OnPowerSetting(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam));
             return 0;
