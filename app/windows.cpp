@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/orbsaver.h"
+#include "app/preview_dpi.h"
 #include "app/start_error.h"
 #include "app/window_layout.h"
 #include "resources/resource_ids.h"
@@ -22,8 +23,6 @@ constexpr int kPreviewBitmapId = IDB_PREVIEW_MAIN;
 #endif
 constexpr LONG kPreviewWidth = 152;
 constexpr LONG kPreviewHeight = 112;
-// A preview host this wide or wider is a big preview: the cursor is hidden over it.
-constexpr LONG kBigPreviewWidth = 300;
 constexpr WPARAM kPowerSuspend = 4;  // PBT_APMSUSPEND
 
 constexpr wchar_t kSaverClass[] = L"OrbSaverClass";
@@ -57,7 +56,9 @@ bool RegisterWindowClass(HINSTANCE instance, RunMode mode) {
 }
 
 // Stretches the preview bitmap over the whole client area, without keeping its aspect ratio. The
-// picture is read through a fixed 24-bit form so its stored palette does not matter.
+// picture is read through a fixed 24-bit form so its stored palette does not matter. The window
+// procedure runs in the child's own DPI awareness context, so the client area is in the same
+// coordinates as the paint DC at every display scale (app/preview_dpi.h).
 void DrawPreviewPicture(HWND window, HDC dc, HINSTANCE instance) {
     RECT client;
     GetClientRect(window, &client);
@@ -83,6 +84,127 @@ void DrawPreviewPicture(HWND window, HDC dc, HINSTANCE instance) {
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, 0, 0, client.right - client.left, client.bottom - client.top, 0, 0,
                   kPreviewWidth, kPreviewHeight, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The DPI functions of Windows 10 1607 and 1803, looked up at run time so that the programs still
+// start on systems whose user32 lacks them. The mingw-w64 headers declare them and their types
+// (the default target is Windows 10); decltype only names them, so none is imported.
+struct DpiFunctions {
+    decltype(&GetWindowDpiAwarenessContext) windowContext = nullptr;
+    decltype(&GetAwarenessFromDpiAwarenessContext) awarenessOf = nullptr;
+    decltype(&AreDpiAwarenessContextsEqual) contextsEqual = nullptr;
+    decltype(&SetThreadDpiAwarenessContext) setThreadContext = nullptr;
+    decltype(&GetDpiForWindow) windowDpi = nullptr;
+    decltype(&GetDpiForSystem) systemDpi = nullptr;
+    decltype(&SetThreadDpiHostingBehavior) setThreadHosting = nullptr;
+
+    bool Contexts() const {
+        return windowContext != nullptr && awarenessOf != nullptr && contextsEqual != nullptr &&
+               setThreadContext != nullptr && windowDpi != nullptr && systemDpi != nullptr;
+    }
+};
+
+template <typename Fn>
+void LookUp(HMODULE user32, const char* name, Fn* function) {
+    *function = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
+DpiFunctions LoadDpiFunctions() {
+    DpiFunctions dpi;
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr)
+        return dpi;
+    LookUp(user32, "GetWindowDpiAwarenessContext", &dpi.windowContext);
+    LookUp(user32, "GetAwarenessFromDpiAwarenessContext", &dpi.awarenessOf);
+    LookUp(user32, "AreDpiAwarenessContextsEqual", &dpi.contextsEqual);
+    LookUp(user32, "SetThreadDpiAwarenessContext", &dpi.setThreadContext);
+    LookUp(user32, "GetDpiForWindow", &dpi.windowDpi);
+    LookUp(user32, "GetDpiForSystem", &dpi.systemDpi);
+    LookUp(user32, "SetThreadDpiHostingBehavior", &dpi.setThreadHosting);
+    return dpi;
+}
+
+// A context's awareness, compared through the system's functions (a context carries flags, so
+// its handle value says nothing by itself).
+HostDpiAwareness AwarenessOf(const DpiFunctions& dpi, DPI_AWARENESS_CONTEXT context) {
+    if (context == nullptr)
+        return HostDpiAwareness::Unknown;
+    switch (dpi.awarenessOf(context)) {
+        case DPI_AWARENESS_UNAWARE:
+            return HostDpiAwareness::Unaware;
+        case DPI_AWARENESS_SYSTEM_AWARE:
+            return HostDpiAwareness::SystemAware;
+        case DPI_AWARENESS_PER_MONITOR_AWARE:
+            return dpi.contextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)
+                       ? HostDpiAwareness::PerMonitorV2
+                       : HostDpiAwareness::PerMonitor;
+        default:
+            return HostDpiAwareness::Unknown;
+    }
+}
+
+// The child as planned. Mixed hosting is asked for only while the child is made, as the system's
+// documentation advises: it marks the windows made meanwhile, and the preview makes no other.
+HWND CreatePreviewChild(const DpiFunctions& dpi, const PreviewDpiPlan& plan, HWND host,
+                        HINSTANCE instance, OrbSaver* app) {
+    const bool mixed = plan.thread == PreviewThreadDpi::MixedHosting;
+    const DPI_HOSTING_BEHAVIOR previous =
+        mixed ? dpi.setThreadHosting(DPI_HOSTING_BEHAVIOR_MIXED) : DPI_HOSTING_BEHAVIOR_INVALID;
+    HWND child =
+        CreateWindowExW(0, kPreviewClass, L"Quorvane Screensaver Preview", WS_CHILD | WS_VISIBLE, 0,
+                        0, plan.childWidth, plan.childHeight, host, nullptr, instance, app);
+    if (mixed && previous != DPI_HOSTING_BEHAVIOR_INVALID)
+        dpi.setThreadHosting(previous);
+    return child;
+}
+
+// The preview's child window over the host's whole client area, made under the host's own DPI
+// awareness context where the system has contexts, with mixed hosting where that fails
+// (app/preview_dpi.h). The thread keeps the context it took: the whole preview runs on it.
+HWND CreatePreviewWindow(HWND host, HINSTANCE instance, OrbSaver* app) {
+    const DpiFunctions dpi = LoadDpiFunctions();
+    PreviewHostDpi facts;
+    facts.contextFunctions = dpi.Contexts();
+    facts.hostingFunction = dpi.setThreadHosting != nullptr;
+    DPI_AWARENESS_CONTEXT hostContext = nullptr;
+    if (facts.contextFunctions) {
+        hostContext = dpi.windowContext(host);
+        facts.awareness = AwarenessOf(dpi, hostContext);
+        // Read while this thread is still per-monitor aware: a per-monitor host's display, the
+        // system's DPI for the others.
+        const bool perMonitor = facts.awareness == HostDpiAwareness::PerMonitor ||
+                                facts.awareness == HostDpiAwareness::PerMonitorV2;
+        const UINT dpiValue = perMonitor ? dpi.windowDpi(host) : dpi.systemDpi();
+        if (dpiValue != 0)
+            facts.scalePercent = static_cast<uint32_t>(
+                MulDiv(static_cast<int>(dpiValue), 100, USER_DEFAULT_SCREEN_DPI));
+    }
+    DPI_AWARENESS_CONTEXT ownContext = nullptr;
+    if (ChoosePreviewThreadDpi(facts) == PreviewThreadDpi::Host) {
+        ownContext = dpi.setThreadContext(hostContext);
+        // Refused: the host is read as this thread sees it, as for an unknown host.
+        if (ownContext == nullptr)
+            facts.awareness = HostDpiAwareness::Unknown;
+    }
+    // A host that went away between the check at start and here gives an empty area.
+    RECT client = {};
+    if (!GetClientRect(host, &client))
+        client = RECT{};
+    facts.width = client.right - client.left;
+    facts.height = client.bottom - client.top;
+
+    const PreviewDpiPlan plan = PlanPreviewDpi(facts);
+    if (plan.bigPreview)
+        ShowCursor(FALSE);
+    HWND child = CreatePreviewChild(dpi, plan, host, instance, app);
+    if (child == nullptr && plan.thread == PreviewThreadDpi::Host && IsWindow(host)) {
+        // Not made even under the host's own context: this thread's own context again, with
+        // mixed hosting where the system has it.
+        dpi.setThreadContext(ownContext);
+        facts.hostContextFailed = true;
+        child = CreatePreviewChild(dpi, PlanPreviewDpi(facts), host, instance, app);
+    }
+    return child;
 }
 
 struct MonitorByName {
@@ -192,19 +314,9 @@ bool OrbSaver::CreateWindows() {
     rendering = false;
 
     switch (runMode) {
-        case RunMode::Preview: {
-            // A host that went away between the check at start and here gives an empty area.
-            RECT host = {};
-            if (!GetClientRect(parentWindow, &host))
-                host = RECT{};
-            if (host.right - host.left >= kBigPreviewWidth)
-                ShowCursor(FALSE);
-            mainWindow =
-                CreateWindowExW(0, kPreviewClass, L"Quorvane Screensaver Preview",
-                                WS_CHILD | WS_VISIBLE, 0, 0, host.right - host.left,
-                                host.bottom - host.top, parentWindow, nullptr, instance, this);
+        case RunMode::Preview:
+            mainWindow = CreatePreviewWindow(parentWindow, instance, this);
             break;
-        }
         case RunMode::Test: {
             const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
             RECT frame{50, 50, 650, 450};  // a 600 x 400 client area at (50, 50)

@@ -242,6 +242,44 @@ TEST(Preview, ChildCoversTheHostAndEndsWithIt) {
     EXPECT_EQ(program.ExitCode(), 0u);
 }
 
+// The child is made under the host's own DPI awareness context, whatever the host's awareness
+// (app/preview_dpi.h). Wine keeps every window's context but draws at 96 dpi only, so the sizes
+// stay the host's at every context here.
+TEST(Preview, ChildTakesTheHostsDpiAwareness) {
+    const struct {
+        const char* what;
+        DPI_AWARENESS_CONTEXT context;
+    } hosts[] = {
+        {"unaware", DPI_AWARENESS_CONTEXT_UNAWARE},
+        {"system aware", DPI_AWARENESS_CONTEXT_SYSTEM_AWARE},
+        {"per-monitor", DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE},
+    };
+    for (const auto& h : hosts) {
+        const DPI_AWARENESS_CONTEXT own = SetThreadDpiAwarenessContext(h.context);
+        ASSERT_NE(own, nullptr) << h.what;
+        PreviewHost host(152, 112);
+        SetThreadDpiAwarenessContext(own);
+        ASSERT_NE(host.window(), nullptr) << h.what;
+        const DPI_AWARENESS_CONTEXT hostContext = GetWindowDpiAwarenessContext(host.window());
+        ASSERT_TRUE(AreDpiAwarenessContextsEqual(hostContext, h.context)) << h.what;
+
+        Program program(L"/p " + std::to_wstring(reinterpret_cast<uintptr_t>(host.window())));
+        HWND child = WaitForChild(host.window(), L"OrbSaverClass2");
+        ASSERT_NE(child, nullptr) << h.what << ": no preview child appeared";
+        EXPECT_TRUE(AreDpiAwarenessContextsEqual(GetWindowDpiAwarenessContext(child), hostContext))
+            << h.what;
+        RECT hostClient, childRect;
+        GetClientRect(host.window(), &hostClient);
+        GetClientRect(child, &childRect);
+        EXPECT_EQ(childRect.right, hostClient.right) << h.what;
+        EXPECT_EQ(childRect.bottom, hostClient.bottom) << h.what;
+
+        DestroyWindow(host.window());
+        ASSERT_TRUE(program.WaitForEnd(kQuickMs)) << h.what << ": the preview outlived its host";
+        EXPECT_EQ(program.ExitCode(), 0u) << h.what;
+    }
+}
+
 TEST(Modes, TestAndPasswordModesEndAtOnce) {
     for (const wchar_t* arguments : {L"/t", L"/a"}) {
         Program program(arguments);
