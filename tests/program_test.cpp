@@ -271,7 +271,9 @@ void PressKey(WORD key) {
 }  // namespace
 
 // A run that is left in the background (another window took the foreground) still ends on the
-// user's first key, though the key itself goes to that other window.
+// user's first key, though the key itself goes to that other window. The foreground is taken
+// while the show is still loading: under Wine a full-screen run that loses the foreground once it
+// draws soon ends by itself, key or not, which would hide whether the key was heard.
 TEST(Program, ShowInTheBackgroundEndsOnAKey) {
     Program show(L"/s");
     ASSERT_TRUE(show.started());
