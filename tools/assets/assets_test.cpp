@@ -21,6 +21,7 @@
 #include "gfx/bmp.h"
 #include "gfx/image.h"
 #include "gfx/xfile.h"
+#include "tools/assets/detail_map.h"
 #include "tools/assets/flow_map.h"
 #include "tools/assets/generator.h"
 #include "tools/assets/palette.h"
@@ -327,6 +328,53 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
 // four changes of sign from pole to pole) and follows the flow's own jets (whose east runs toward
 // decreasing u); no rate is stored beyond full scale within 50 degrees of the equator; the fastest
 // jet runs at about one scale.
+// The detail map multiplies the colour map by 1 + g (2 d - 1): a mean off 127.5 would tint every
+// close view, a seam would draw a grid of lines over it, and the grain must be there at all and
+// not clipped flat.
+TEST(DetailMap, IsNeutralOnAverageTilesWithoutASeamAndCarriesGrain) {
+    const uint32_t size = 128;
+    const gfx::ImageLevel map = assets::MakeDetailMap(size);
+    ASSERT_EQ(map.width, size);
+    ASSERT_EQ(map.height, size);
+    auto grey = [&](uint32_t i, uint32_t j) {
+        return static_cast<double>(map.bytes[(size_t{j % size} * size + i % size) * 4]);
+    };
+    double sum = 0.0, squares = 0.0;
+    int clipped = 0;
+    for (uint32_t j = 0; j < size; ++j) {
+        for (uint32_t i = 0; i < size; ++i) {
+            const uint8_t* t = &map.bytes[(size_t{j} * size + i) * 4];
+            EXPECT_TRUE(t[0] == t[1] && t[1] == t[2] && t[3] == 255) << i << ", " << j;
+            sum += t[0];
+            squares += static_cast<double>(t[0]) * t[0];
+            clipped += t[0] == 0 || t[0] == 255;
+        }
+    }
+    const double n = double{size} * size;
+    const double mean = sum / n;
+    EXPECT_NEAR(mean, 127.5, 0.5);
+    EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 40.0, 4.0);
+    EXPECT_LT(clipped, static_cast<int>(n / 500));
+
+    // Steps across each edge of the tile against steps between neighbours inside it, both ways.
+    for (const bool alongX : {true, false}) {
+        SCOPED_TRACE(alongX ? "across x" : "across y");
+        double inside = 0.0, seam = 0.0;
+        for (uint32_t k = 0; k < size; ++k) {
+            for (uint32_t m = 0; m + 1 < size; ++m)
+                inside += alongX ? std::fabs(grey(m + 1, k) - grey(m, k))
+                                 : std::fabs(grey(k, m + 1) - grey(k, m));
+            seam += alongX ? std::fabs(grey(0, k) - grey(size - 1, k))
+                           : std::fabs(grey(k, 0) - grey(k, size - 1));
+        }
+        inside /= size - 1.0;
+        EXPECT_LT(seam, 1.3 * inside) << "seam " << seam / size << ", inside " << inside / size;
+        EXPECT_GT(seam, 0.7 * inside) << "seam " << seam / size << ", inside " << inside / size;
+    }
+
+    EXPECT_EQ(assets::MakeDetailMap(size).bytes, map.bytes) << "not deterministic";
+}
+
 TEST(FlowMap, FollowsTheJetsBandByBand) {
     const assets::PlanetFlow flow(64);
     const uint32_t width = 256, height = 128;
