@@ -71,6 +71,24 @@ float GlareExponent(float distance) {
     return 60.0f + scaled / 2.75f;
 }
 
+DetailGain DetailGainAt(float distance) {
+    constexpr float kFlat = kDetailGainFlat, kPerRelief = kDetailGainPerRelief;
+    constexpr float kMost = kDetailGainMost;
+    constexpr float kInverseRootTwo = 0.70710678f;
+    DetailGain gain = {false, {0.0f, 0.0f, 0.0f, 0.0f}};
+    if (!(distance < kDetailGoneDistance))
+        return gain;
+    const float fade =
+        distance <= kDetailFullDistance
+            ? 1.0f
+            : (kDetailGoneDistance - distance) / (kDetailGoneDistance - kDetailFullDistance);
+    gain.active = true;
+    gain.c9[0] = -kPerRelief * fade;
+    gain.c9[1] = (kFlat + kPerRelief * kInverseRootTwo) * fade;
+    gain.c9[2] = kMost * fade;
+    return gain;
+}
+
 float CloudDrift::Advance(double sunAngle) {
     if (!started_) {
         started_ = true;

@@ -40,6 +40,30 @@ MapSize SkyMapSize(int detail, const CardLimits& card);
 // precision.
 float GlareExponent(float distance);
 
+// The detail below the colour map's texel (PS2_Main_FlowDetail): the pixel constant c9 that sets
+// its gain g = min(c9.x n.z + c9.y, c9.z), n.z being the bent normal's z (1 / sqrt 2 where the
+// relief is flat, less where it is steep). At full strength g is 0.15 on flat relief, rising by
+// 100 per unit the normal's z falls below 1 / sqrt 2, to at most 0.4: the generated relief is
+// gentle (z falls by 0.00025 at the median texel, by 0.002 at the 95th percentile, 0.0055 at the
+// 99th), so the detail doubles in the busiest tenth of the map (filaments, eddies) and stays at
+// its floor on smooth storms and calm zones. Stronger, the fine streaks drown the map's own
+// finest swirls. The whole is scaled by a fade
+// with the camera's distance: full up to 1.8 planet radii (a colour texel two pixels or more at
+// 1080 lines), gone from 2.6 on, linear between; `active` is false from 2.6 on, where the
+// surface is drawn by the program without detail, exactly as before.
+struct DetailGain {
+    bool active;
+    float c9[4];
+};
+
+constexpr float kDetailGainFlat = 0.15f;
+constexpr float kDetailGainPerRelief = 100.0f;
+constexpr float kDetailGainMost = 0.4f;
+constexpr float kDetailFullDistance = 1.8f;
+constexpr float kDetailGoneDistance = 2.6f;
+
+DetailGain DetailGainAt(float distance);
+
 // The surface shader's cloud offset. It follows the sun angle as -angle / 80, but is accumulated
 // from the angle's per-frame change in double precision and kept in [-5, 5) (as a float, in
 // [-5, 5]): over 10 map widths every layer speed (4, 4.7, 5.5, 6.4) moves a whole number of

@@ -76,6 +76,34 @@ double PhaseDistance(double a, double b) {
     return std::fmin(d, 1.0 - d);
 }
 
+// Full detail at the nearest pass, none (and the plain program) from 2.6 radii out, and a fade
+// between that never jumps or rises with distance.
+TEST(DetailGainTest, FullUpCloseFadingToNothingFarther) {
+    const DetailGain near = DetailGainAt(1.4f);
+    EXPECT_TRUE(near.active);
+    const float flatZ = 0.70710678f;
+    EXPECT_NEAR(near.c9[0] * flatZ + near.c9[1], kDetailGainFlat, 1e-5f);
+    EXPECT_NEAR(near.c9[0] * (flatZ - 0.001f) + near.c9[1],
+                kDetailGainFlat + 0.001f * kDetailGainPerRelief, 1e-4f);
+    EXPECT_FLOAT_EQ(near.c9[2], kDetailGainMost);
+    EXPECT_EQ(DetailGainAt(kDetailFullDistance).c9[1], near.c9[1]);
+    for (float far : {kDetailGoneDistance, 3.5f, 5.0f, 1e9f}) {
+        const DetailGain gain = DetailGainAt(far);
+        EXPECT_FALSE(gain.active) << far;
+        EXPECT_EQ(gain.c9[1], 0.0f) << far;
+    }
+    float last = near.c9[1];
+    for (float d = kDetailFullDistance; d < kDetailGoneDistance; d += 0.01f) {
+        const DetailGain gain = DetailGainAt(d);
+        EXPECT_TRUE(gain.active) << d;
+        EXPECT_LE(gain.c9[1], last) << d;
+        EXPECT_LT(last - gain.c9[1], 0.02f * near.c9[1]) << d;
+        EXPECT_NEAR(gain.c9[2] / near.c9[2], gain.c9[1] / near.c9[1], 1e-5f) << d;
+        last = gain.c9[1];
+    }
+    EXPECT_LT(last, 0.1f * near.c9[1]);
+}
+
 TEST(CloudDriftTest, FirstMinutesMatchMinusAngleOver80) {
     CloudDrift drift;
     double angle = 2.5;  // unwrapped, as the sun starts

@@ -1,4 +1,4 @@
-// The planet's four shader programs, embedded as RCDATA 420 and assembled at scene load by
+// The planet's shader programs, embedded as RCDATA 420 and assembled at scene load by
 // gfx/shader_assembler: a surface pair (vs_1_1 + ps_2_0) that lights the colour map with the sun,
 // bends it with the normal map and lays four drifting cloud copies over it, and an atmosphere pair
 // that blends a haze shell, brightened into glare towards the sun, over the planet and the sky.
@@ -10,9 +10,10 @@
 //   vertex c2      w = sun-glare exponent
 //   vertex c4-c7   view-projection matrix rows: clip = x c4 + y c5 + z c6 + w c7
 //   pixel  c1      z = cloud offset
-//   pixel  c6      (phase, drift per period, -, -): the flow's clock (PS2_Main_Flow only)
+//   pixel  c6      (phase, drift per period, -, -): the flow's clock (the two flowing programs)
+//   pixel  c9      the detail gain (PS2_Main_FlowDetail only)
 // Samplers: s0 colour map (alpha = cloud weight), s1 tangent-space normal map packed as (n + 1) / 2,
-// s2 flow map (PS2_Main_Flow only).
+// s2 flow map (the flowing programs), s3 detail map (PS2_Main_FlowDetail only).
 // Vertex stream: position v0, normal v1, texture coordinate v2, tangent v3 (44 bytes).
 // Constants this text defines itself start at c8 (vertex) and c2 / c10 (pixel), above the ones
 // the renderer writes.
@@ -222,6 +223,127 @@ mul r6.w, r6.w, c4.z
 lrp r0.xyz, r6.w, r6, r8
 
 // output (F.rgb, 1): the surface is opaque
+mov r0.w, c4.x
+mov oC0, r0
+
+// entry PS2_Main_FlowDetail ps.2.0
+// PS2_Main_Flow with detail below the colour map's texel for close views: each flow copy also
+// reads the detail map (s3, grey, mean 0.5, wrapping) at two scales, the fine one 32 x 16 tiles
+// over the map (four detail texels to a colour texel) and a coarser one turned by 35 degrees at
+// 0.38 of that, so neither tile's period shows. The four reads are summed per copy and
+// cross-faded like the maps, so the detail streams with the surface: D in [0, 2], mean 1. The
+// colour map is multiplied by 1 + g (D - 1) before it is lit, with g = min(c9.x n.z + c9.y, c9.z):
+// n.z falls from 1 / sqrt 2 as the relief steepens, so the detail is strongest where the map is
+// busiest and faint on smooth storms and calm zones; the renderer scales c9 by its fade with
+// distance, and the detail map's mips average to 0.5 where it would alias. To fit 64 slots, copy
+// B's offset comes from copy A's with cmp rather than a second frc, and the cloud layers are
+// blended before the light rather than after it (the light is one factor for all of them).
+//   pixel c9   (-k_relief, k_flat + k_relief / sqrt 2, most, -) times the fade: the detail gain
+ps_2_0
+def c2, 4, 4.7, 5.5, 6.4
+def c3, 2, -1, 1.3, 0
+def c4, 1, 0.15, 0.25, 0.7
+def c5, 1, 0, 0, 0
+def c7, 6.02362205, -3.02362205, 0, 0
+def c8, 0.5, 1, 2, 0
+def c10, 32, 16, 0, 0
+def c11, 10, 7, 0, 0
+def c12, -3.5, 5, 0, 0
+def c13, 0.3712, 0.618, 0, 0
+dcl v0.x
+dcl t0.xy
+dcl t2.xyz
+dcl_2d s0
+dcl_2d s1
+dcl_2d s2
+dcl_2d s3
+
+// cloud coordinates (u - k c1.z, v) for k = 4, 4.7, 5.5, 6.4
+mul r2, c2, c1.z
+mad r3.xy, -r2.x, c5, t0
+mad r4.xy, -r2.y, c5, t0
+mad r5.xy, -r2.z, c5, t0
+mad r6.xy, -r2.w, c5, t0
+
+// the flow as in PS2_Main_Flow: a = frac(c6.x + offset); with p = a - 0.5, copy B's
+// frac(a + 0.5) - 0.5 is p + 0.5 where p < 0 and p - 0.5 where p >= 0
+texld r9, t0, s2
+add r10.w, r9.z, c6.x
+frc r10.w, r10.w
+add r10.w, r10.w, -c8.x
+add r11.x, r10.w, c8.x
+add r11.y, r10.w, -c8.x
+cmp r11.w, r10.w, r11.y, r11.x
+abs r2.w, r10.w
+mad r2.w, r2.w, -c8.z, c8.y
+mul r10.w, r10.w, c6.y
+mul r11.w, r11.w, c6.y
+mad r9.xy, r9, c7.x, c7.y
+mad r10.xy, -r9, r10.w, t0
+mad r11.xy, -r9, r11.w, t0
+
+// detail coordinates of each copy: fine (32 u, 16 v); coarse u (10, 7) + v (-3.5, 5) + offset,
+// whole tiles per map width, so both meet themselves at the seam
+mul r0.xy, r10, c10
+mad r1.xy, r10.x, c11, c13
+mad r1.xy, r10.y, c12, r1
+mul r7.xy, r11, c10
+mad r8.xy, r11.x, c11, c13
+mad r8.xy, r11.y, c12, r8
+texld r0, r0, s3
+texld r1, r1, s3
+texld r7, r7, s3
+texld r8, r8, s3
+
+// D = lerp of the copies' sums by copy A's weight
+add r0.x, r0.x, r1.x
+add r7.x, r7.x, r8.x
+lrp r2.x, r2.w, r0.x, r7.x
+
+// M and H from the two copies, M_k from the cloud coordinates, as in PS2_Main_Flow
+texld r7, r10, s0
+texld r8, r11, s0
+texld r9, r10, s1
+texld r10, r11, s1
+lrp r0, r2.w, r7, r8
+lrp r1, r2.w, r9, r10
+texld r3, r3, s0
+texld r4, r4, s0
+texld r5, r5, s0
+texld r6, r6, s0
+
+// n = xyz of normalise4(2H - 1 with y scaled by 1.3)
+mad r1, r1, c3.x, c3.y
+mul r1.y, r1.y, c3.z
+dp4 r7.x, r1, r1
+rsq r7.x, r7.x
+mul r1.xyz, r1, r7.x
+
+// g = min(c9.x n.z + c9.y, c9.z); M = M (1 + g (D - 1))
+mad r9.x, r1.z, c9.x, c9.y
+min r9.x, r9.x, c9.z
+mad r2.x, r2.x, r9.x, -r9.x
+mad r0.xyz, r0, r2.x, r0
+
+// s = saturate(lerp(1, 1.7, r) (n.l)); D_light = max(s, 0.15)
+dp3 r7.y, r1, t2
+mad r7.z, v0.x, c4.w, c4.x
+mul_sat r7.w, r7.z, r7.y
+max r7.w, r7.w, c4.y
+
+// per cloud layer, in order: w = 0.25 M_k.a; C.rgb = lerp(C.rgb, M_k.rgb, w) from C = M;
+// then F = C D_light
+mul r3.w, r3.w, c4.z
+lrp r8.xyz, r3.w, r3, r0
+mul r4.w, r4.w, c4.z
+lrp r0.xyz, r4.w, r4, r8
+mul r5.w, r5.w, c4.z
+lrp r8.xyz, r5.w, r5, r0
+mul r6.w, r6.w, c4.z
+lrp r0.xyz, r6.w, r6, r8
+mul r0.xyz, r0, r7.w
+
+// output (F.rgb, 1)
 mov r0.w, c4.x
 mov oC0, r0
 

@@ -71,6 +71,29 @@ SurfaceVertexOutput ShadeSurfaceVertex(const PlanetVertex& vertex,
 Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
                          const Float4 (&clouds)[kCloudLayers], const Float4& normalTexel);
 
+// Where PS2_Main_FlowDetail reads the detail map for a flow copy read at (u, v): the fine scale
+// (32 u, 16 v) and the coarse one, (u, v) turned by 35 degrees at 0.38 of the fine scale and
+// offset; whole tiles per map width in both, so u and u + 1 read the same detail.
+struct DetailCoordinates {
+    float fineU, fineV;
+    float coarseU, coarseV;
+};
+DetailCoordinates DetailSampleCoordinates(float u, float v);
+
+// What PS2_Main_FlowDetail adds: `sum` is D, the detail map's fine and coarse reads summed for
+// each flow copy and cross-faded by copy A's weight (0..2, neutral at 1); `gain` the renderer's
+// c9 (planet_rules.h, DetailGainAt). The colour map is multiplied by 1 + g (D - 1),
+// g = min(gain[0] n.z + gain[1], gain[2]), before it is lit; the cloud layers are blended unlit
+// and lit together, as the program does. With g = 0 or D = 1 it gives ShadeSurfacePixel's result
+// up to rounding.
+struct SurfaceDetail {
+    float sum;
+    float gain[4];
+};
+Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
+                         const Float4 (&clouds)[kCloudLayers], const Float4& normalTexel,
+                         const SurfaceDetail& detail);
+
 AtmosphereVertexOutput ShadeAtmosphereVertex(const PlanetVertex& vertex,
                                              const PlanetVertexConstants& constants);
 
