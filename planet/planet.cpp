@@ -81,7 +81,7 @@ constexpr StateSetting kFlowingSurfaceStates[] = {
 constexpr StateSetting kDetailStates[] = {
     SamplerState(3, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
     SamplerState(3, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
-    SamplerState(3, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
+    SamplerState(3, D3DSAMP_MIPFILTER, D3DTEXF_POINT),
 };
 
 // The shell is see-through: blended over the body and the sky without hiding what lies behind
@@ -297,6 +297,7 @@ void CPlanet::Render(float distance) {
     if (detailed) {
         ApplyPassStates(states, kDetailStates);
         device->SetPixelShaderConstantF(9, detailGain.c9, 1);
+        device->SetPixelShaderConstantF(10, detailGain.c10, 1);
     }
     if (vertexDeclaration != nullptr)
         device->SetVertexDeclaration(vertexDeclaration);

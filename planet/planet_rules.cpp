@@ -75,7 +75,7 @@ DetailGain DetailGainAt(float distance) {
     constexpr float kFlat = kDetailGainFlat, kPerRelief = kDetailGainPerRelief;
     constexpr float kMost = kDetailGainMost;
     constexpr float kInverseRootTwo = 0.70710678f;
-    DetailGain gain = {false, {0.0f, 0.0f, 0.0f, 0.0f}};
+    DetailGain gain = {false, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
     if (!(distance < kDetailGoneDistance))
         return gain;
     const float fade =
@@ -86,6 +86,8 @@ DetailGain DetailGainAt(float distance) {
     gain.c9[0] = -kPerRelief * fade;
     gain.c9[1] = (kFlat + kPerRelief * kInverseRootTwo) * fade;
     gain.c9[2] = kMost * fade;
+    gain.c10[0] = kDetailWarpTexels / 4096.0f * fade;
+    gain.c10[1] = kDetailWarpTexels / 2048.0f * fade;
     return gain;
 }
 

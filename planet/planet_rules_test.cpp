@@ -86,11 +86,14 @@ TEST(DetailGainTest, FullUpCloseFadingToNothingFarther) {
     EXPECT_NEAR(near.c9[0] * (flatZ - 0.001f) + near.c9[1],
                 kDetailGainFlat + 0.001f * kDetailGainPerRelief, 1e-4f);
     EXPECT_FLOAT_EQ(near.c9[2], kDetailGainMost);
+    EXPECT_FLOAT_EQ(near.c10[0] * 4096.0f, kDetailWarpTexels);
+    EXPECT_FLOAT_EQ(near.c10[1] * 2048.0f, kDetailWarpTexels);
     EXPECT_EQ(DetailGainAt(kDetailFullDistance).c9[1], near.c9[1]);
     for (float far : {kDetailGoneDistance, 3.5f, 5.0f, 1e9f}) {
         const DetailGain gain = DetailGainAt(far);
         EXPECT_FALSE(gain.active) << far;
         EXPECT_EQ(gain.c9[1], 0.0f) << far;
+        EXPECT_EQ(gain.c10[0], 0.0f) << far;
     }
     float last = near.c9[1];
     for (float d = kDetailFullDistance; d < kDetailGoneDistance; d += 0.01f) {
@@ -99,6 +102,7 @@ TEST(DetailGainTest, FullUpCloseFadingToNothingFarther) {
         EXPECT_LE(gain.c9[1], last) << d;
         EXPECT_LT(last - gain.c9[1], 0.02f * near.c9[1]) << d;
         EXPECT_NEAR(gain.c9[2] / near.c9[2], gain.c9[1] / near.c9[1], 1e-5f) << d;
+        EXPECT_NEAR(gain.c10[0] / near.c10[0], gain.c9[1] / near.c9[1], 1e-5f) << d;
         last = gain.c9[1];
     }
     EXPECT_LT(last, 0.1f * near.c9[1]);

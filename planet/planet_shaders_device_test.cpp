@@ -1,6 +1,7 @@
 // The planet's programs on a real Direct3D 9 device: assembled from their text resource, created,
 // run on a quad with chosen normals, tangents and texture coordinates over small synthetic maps,
 // and the pixels read back and compared with the CPU model (planet/shading_reference.h).
+#include <string>
 #include <windows.h>
 
 #include <d3d9.h>
@@ -311,8 +312,9 @@ struct FlowCase {
 // FlowPhasesAt works them out; the map's colour changes halfway, so a copy read from the wrong
 // place or blended the wrong way round shows the other colour. The drift is made large (0.4 map
 // widths a period) so that the copies land on different texels. The detail program must stream
-// the same way (it finds copy B's offset without a second frc) and scale the map by
-// 1 + g (D - 1): a uniform detail map makes D = 2 x its grey wherever it is read.
+// the same way (it finds copy B's offset without a second frc), move both copies' reads by
+// d.xy c10 and scale the map by 1 + g d.z: a uniform detail map gives both copies the same read,
+// so d follows copy A's weight through the cross-fade's contrast correction alone.
 TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
     constexpr float kDrift = 0.4f;
     const TwoHalves map;
@@ -336,6 +338,7 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
     struct Surface {
         IDirect3DPixelShader9* shader;
         BYTE detailGrey;  // 0: no detail map (PS2_Main_Flow)
+        float reach;      // the warp's c10, in map units both ways
     };
     const DetailGain gain = DetailGainAt(1.4f);
     device_->SetVertexShader(surfaceVs_);
@@ -349,10 +352,17 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
         device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     }
-    for (const Surface& program :
-         {Surface{flowPs_, 0}, Surface{detailPs_, 200}, Surface{detailPs_, 40}}) {
-        SCOPED_TRACE(program.detailGrey);
+    // The warped surface moves both copies' reads by d x 0.13: with grey 40, west by 0.041 where
+    // copy A is alone, and by 0.062 at w = 0.6, where only the cross-fade's contrast correction
+    // takes the still flow's read across the colour edge (every read lands at least 0.005 from a
+    // texel's edge).
+    for (const Surface& program : {Surface{flowPs_, 0, 0.0f}, Surface{detailPs_, 200, 0.0f},
+                                   Surface{detailPs_, 40, 0.0f}, Surface{detailPs_, 40, 0.13f}}) {
+        SCOPED_TRACE(std::to_string(program.detailGrey) + ", reach " +
+                     std::to_string(program.reach));
         device_->SetPixelShader(program.shader);
+        const float reach[4] = {program.reach, program.reach, 0.0f, 0.0f};
+        device_->SetPixelShaderConstantF(10, reach, 1);
         const Rgba grey = {program.detailGrey, program.detailGrey, program.detailGrey, 255};
         IDirect3DTexture9* detail = program.detailGrey != 0 ? Texture(&grey, 1) : nullptr;
         device_->SetTexture(3, detail);
@@ -378,9 +388,11 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
 
             const float rate = 3.0f * (c.rateByte - 128.0f) / 127.0f;
             const FlowPhases phases = FlowPhasesAt(c.phase + c.phaseByte / 255.0, kDrift);
-            const Float4 copyA = ToFloat(map.texels[TexelIndex(u - rate * phases.offsetA)]);
-            const Float4 copyB = ToFloat(map.texels[TexelIndex(u - rate * phases.offsetB)]);
             const float w = phases.weightA;
+            const float grey = program.detailGrey / 255.0f;
+            const float warped = u + DetailDeviation(grey, grey, w) * program.reach;
+            const Float4 copyA = ToFloat(map.texels[TexelIndex(warped - rate * phases.offsetA)]);
+            const Float4 copyB = ToFloat(map.texels[TexelIndex(warped - rate * phases.offsetB)]);
             const Float4 blended = {
                 w * copyA.x + (1 - w) * copyB.x, w * copyA.y + (1 - w) * copyB.y,
                 w * copyA.z + (1 - w) * copyB.z, w * copyA.w + (1 - w) * copyB.w};
@@ -388,7 +400,7 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
             for (int k = 0; k < kCloudLayers; ++k)
                 clouds[k] = ToFloat(map.texels[TexelIndex(u)]);  // no cloud drift: every layer at u
             const SurfaceVertexOutput in = ShadeSurfaceVertex(quad[0], constants);
-            const SurfaceDetail d = {2.0f * program.detailGrey / 255.0f,
+            const SurfaceDetail d = {DetailDeviation(grey, grey, w),
                                      {gain.c9[0], gain.c9[1], gain.c9[2], gain.c9[3]}};
             const Float4 predicted = program.detailGrey != 0
                                          ? ShadeSurfacePixel(in, blended, clouds, ToFloat(flat), d)

@@ -82,7 +82,11 @@ float SurfaceLight(const SurfaceVertexOutput& in, const Vector3& n) {
 }  // namespace
 
 DetailCoordinates DetailSampleCoordinates(float u, float v) {
-    return {32.0f * u, 16.0f * v, 10.0f * u - 3.5f * v + 0.3712f, 7.0f * u + 5.0f * v + 0.618f};
+    return {32.0f * u, 16.0f * v, -27.0f * u + 0.3712f, 13.5f * v + 0.618f};
+}
+
+float DetailDeviation(float a, float b, float w) {
+    return (Lerp(b, a, w) - 0.5f) / std::sqrt(w * w + (1.0f - w) * (1.0f - w));
 }
 
 Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
@@ -90,7 +94,7 @@ Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
                          const SurfaceDetail& detail) {
     const Vector3 n = UnpackNormal(normalTexel);
     const float g = std::min(detail.gain[0] * n.z + detail.gain[1], detail.gain[2]);
-    const float scale = 1.0f + g * (detail.sum - 1.0f);
+    const float scale = 1.0f + g * detail.deviation;
     Float4 c = {colour.x * scale, colour.y * scale, colour.z * scale, 1.0f};
     for (const Float4& cloud : clouds) {
         const float w = 0.25f * cloud.w;

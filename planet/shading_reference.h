@@ -71,23 +71,28 @@ SurfaceVertexOutput ShadeSurfaceVertex(const PlanetVertex& vertex,
 Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
                          const Float4 (&clouds)[kCloudLayers], const Float4& normalTexel);
 
-// Where PS2_Main_FlowDetail reads the detail map for a flow copy read at (u, v): the fine scale
-// (32 u, 16 v) and the coarse one, (u, v) turned by 35 degrees at 0.38 of the fine scale and
-// offset; whole tiles per map width in both, so u and u + 1 read the same detail.
+// Where PS2_Main_FlowDetail reads the detail map for the flow copies read at (u, v): copy A at
+// (32 u, 16 v), eight detail texels to a colour texel of the full-size map; copy B mirrored east to west at 27 / 32 of
+// that scale and offset. Both repeat a whole number of times per map width, so u and u + 1 read
+// the same detail.
 struct DetailCoordinates {
-    float fineU, fineV;
-    float coarseU, coarseV;
+    float aU, aV;
+    float bU, bV;
 };
 DetailCoordinates DetailSampleCoordinates(float u, float v);
 
-// What PS2_Main_FlowDetail adds: `sum` is D, the detail map's fine and coarse reads summed for
-// each flow copy and cross-faded by copy A's weight (0..2, neutral at 1); `gain` the renderer's
-// c9 (planet_rules.h, DetailGainAt). The colour map is multiplied by 1 + g (D - 1),
+// The two copies' detail reads a and b (0..1, neutral at 0.5) cross-faded by copy A's weight w
+// (0..1) as the program does: (w a + (1 - w) b - 0.5) / sqrt(w^2 + (1 - w)^2), so that the blend
+// of two independent reads keeps their contrast at every w.
+float DetailDeviation(float a, float b, float w);
+
+// What PS2_Main_FlowDetail adds: `deviation` is d (DetailDeviation); `gain` the renderer's c9
+// (planet_rules.h, DetailGainAt). The colour map is multiplied by 1 + g d,
 // g = min(gain[0] n.z + gain[1], gain[2]), before it is lit; the cloud layers are blended unlit
-// and lit together, as the program does. With g = 0 or D = 1 it gives ShadeSurfacePixel's result
+// and lit together, as the program does. With g = 0 or d = 0 it gives ShadeSurfacePixel's result
 // up to rounding.
 struct SurfaceDetail {
-    float sum;
+    float deviation;
     float gain[4];
 };
 Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,

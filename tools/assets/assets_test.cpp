@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "gfx/bmp.h"
 #include "gfx/image.h"
@@ -328,49 +329,65 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
 // four changes of sign from pole to pole) and follows the flow's own jets (whose east runs toward
 // decreasing u); no rate is stored beyond full scale within 50 degrees of the equator; the fastest
 // jet runs at about one scale.
-// The detail map multiplies the colour map by 1 + g (2 d - 1): a mean off 127.5 would tint every
-// close view, a seam would draw a grid of lines over it, and the grain must be there at all and
-// not clipped flat.
-TEST(DetailMap, IsNeutralOnAverageTilesWithoutASeamAndCarriesGrain) {
+// The detail map's three fields are read as offsets from their mean: a mean off 127.5 would tint
+// or shift every close view, a seam would draw a grid of lines over it, and each field must be
+// there at all and not clipped flat. The two warp channels must be independent of each other and
+// of the grain, or the warp would push edges along one diagonal and line up with the grain.
+TEST(DetailMap, EachFieldIsNeutralTilesWithoutASeamAndStandsApart) {
     const uint32_t size = 128;
     const gfx::ImageLevel map = assets::MakeDetailMap(size);
     ASSERT_EQ(map.width, size);
     ASSERT_EQ(map.height, size);
-    auto grey = [&](uint32_t i, uint32_t j) {
-        return static_cast<double>(map.bytes[(size_t{j % size} * size + i % size) * 4]);
-    };
-    double sum = 0.0, squares = 0.0;
-    int clipped = 0;
-    for (uint32_t j = 0; j < size; ++j) {
-        for (uint32_t i = 0; i < size; ++i) {
-            const uint8_t* t = &map.bytes[(size_t{j} * size + i) * 4];
-            EXPECT_TRUE(t[0] == t[1] && t[1] == t[2] && t[3] == 255) << i << ", " << j;
-            sum += t[0];
-            squares += static_cast<double>(t[0]) * t[0];
-            clipped += t[0] == 0 || t[0] == 255;
-        }
-    }
     const double n = double{size} * size;
-    const double mean = sum / n;
-    EXPECT_NEAR(mean, 127.5, 0.5);
-    EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 40.0, 4.0);
-    EXPECT_LT(clipped, static_cast<int>(n / 500));
-
-    // Steps across each edge of the tile against steps between neighbours inside it, both ways.
-    for (const bool alongX : {true, false}) {
-        SCOPED_TRACE(alongX ? "across x" : "across y");
-        double inside = 0.0, seam = 0.0;
-        for (uint32_t k = 0; k < size; ++k) {
-            for (uint32_t m = 0; m + 1 < size; ++m)
-                inside += alongX ? std::fabs(grey(m + 1, k) - grey(m, k))
-                                 : std::fabs(grey(k, m + 1) - grey(k, m));
-            seam += alongX ? std::fabs(grey(0, k) - grey(size - 1, k))
-                           : std::fabs(grey(k, 0) - grey(k, size - 1));
+    auto at = [&](int channel, uint32_t i, uint32_t j) {
+        return static_cast<double>(map.bytes[(size_t{j % size} * size + i % size) * 4 + channel]);
+    };
+    double mean[3] = {};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        double sum = 0.0, squares = 0.0;
+        int clipped = 0;
+        for (uint32_t j = 0; j < size; ++j) {
+            for (uint32_t i = 0; i < size; ++i) {
+                const double v = at(c, i, j);
+                sum += v;
+                squares += v * v;
+                clipped += v == 0.0 || v == 255.0;
+            }
         }
-        inside /= size - 1.0;
-        EXPECT_LT(seam, 1.3 * inside) << "seam " << seam / size << ", inside " << inside / size;
-        EXPECT_GT(seam, 0.7 * inside) << "seam " << seam / size << ", inside " << inside / size;
+        mean[c] = sum / n;
+        EXPECT_NEAR(mean[c], 127.5, 0.5);
+        EXPECT_NEAR(std::sqrt(squares / n - mean[c] * mean[c]), 40.0, 4.0);
+        EXPECT_LT(clipped, static_cast<int>(n / 500));
+
+        // A seam is a kink: the second differences across each edge of the tile (at the last
+        // and the first texel, read wrapping) against those across the tile's middle, which is
+        // a lattice line of every noise in it as the edge is (their statistics differ from the
+        // cells' insides).
+        for (const bool alongX : {true, false}) {
+            SCOPED_TRACE(alongX ? "across x" : "across y");
+            auto bend = [&](uint32_t m, uint32_t k) {
+                const uint32_t before = m + size - 1, after = m + 1;
+                return alongX ? std::fabs(at(c, after, k) - 2.0 * at(c, m, k) + at(c, before, k))
+                              : std::fabs(at(c, k, after) - 2.0 * at(c, k, m) + at(c, k, before));
+            };
+            double middle = 0.0, seam = 0.0;
+            for (uint32_t k = 0; k < size; ++k) {
+                middle += bend(size / 2 - 1, k) + bend(size / 2, k);
+                seam += bend(size - 1, k) + bend(0, k);
+            }
+            EXPECT_LT(seam, 1.5 * middle) << "seam " << seam / size << ", middle " << middle / size;
+        }
     }
+    for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+        double covariance = 0.0;
+        for (uint32_t j = 0; j < size; ++j)
+            for (uint32_t i = 0; i < size; ++i)
+                covariance += (at(a, i, j) - mean[a]) * (at(b, i, j) - mean[b]);
+        EXPECT_LT(std::fabs(covariance / n / (40.0 * 40.0)), 0.15) << a << " with " << b;
+    }
+    for (size_t k = 3; k < map.bytes.size(); k += 4)
+        ASSERT_EQ(map.bytes[k], 255);
 
     EXPECT_EQ(assets::MakeDetailMap(size).bytes, map.bytes) << "not deterministic";
 }

@@ -29,8 +29,8 @@ double SecondsSince(Clock::time_point start) {
 
 constexpr int kJpegQuality = 92;
 constexpr uint32_t kFlareSize = 128;
-// The detail map: 512 texels are 128 of the full-size colour map at the shader's finer scale.
-constexpr uint32_t kDetailMapSize = 512;
+// The detail map: 1024 texels are 128 of the full-size colour map at the shader's scale.
+constexpr uint32_t kDetailMapSize = 1024;
 
 // The show's look in the three pictures: the planet off-centre, lit from the side.
 ViewSettings SplashView() {
