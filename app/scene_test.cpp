@@ -470,7 +470,7 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
         int i = 0;
         ExpectDraw(d[i++], kSkyPass, sky.texture, nullptr, nullptr, nullptr, at + "sky");
         // Near the planet the flowing surface gains its detail map and program.
-        const bool detailed = DetailGainAt(app_->show.timeline.cameraDistance).active;
+        const bool detailed = DetailWarpAt(app_->show.timeline.cameraDistance).active;
         EXPECT_EQ(d[i].state.texture[2], planet.flowMap) << at << "surface";
         if (detailed) {
             EXPECT_EQ(d[i].state.texture[3], planet.detailMap) << at << "surface";

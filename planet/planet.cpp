@@ -81,7 +81,7 @@ constexpr StateSetting kFlowingSurfaceStates[] = {
 constexpr StateSetting kDetailStates[] = {
     SamplerState(3, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
     SamplerState(3, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
-    SamplerState(3, D3DSAMP_MIPFILTER, D3DTEXF_POINT),
+    SamplerState(3, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
 };
 
 // The shell is see-through: blended over the body and the sky without hiding what lies behind
@@ -281,9 +281,9 @@ void CPlanet::Render(float distance) {
     const float cosSun = static_cast<float>(std::cos(sunAngle));
     const float sinSun = static_cast<float>(std::sin(sunAngle));
 
-    const DetailGain detailGain = DetailGainAt(distance);
+    const DetailWarp detailWarp = DetailWarpAt(distance);
     const bool detailed =
-        Flows() && detailGain.active && detailMap != nullptr && detailPixelShader != nullptr;
+        Flows() && detailWarp.active && detailMap != nullptr && detailPixelShader != nullptr;
 
     device->SetTexture(0, colourMap);
     device->SetTexture(1, normalMap);
@@ -296,8 +296,7 @@ void CPlanet::Render(float distance) {
         ApplyPassStates(states, kFlowingSurfaceStates);
     if (detailed) {
         ApplyPassStates(states, kDetailStates);
-        device->SetPixelShaderConstantF(9, detailGain.c9, 1);
-        device->SetPixelShaderConstantF(10, detailGain.c10, 1);
+        device->SetPixelShaderConstantF(9, detailWarp.c9, 1);
     }
     if (vertexDeclaration != nullptr)
         device->SetVertexDeclaration(vertexDeclaration);

@@ -3,8 +3,8 @@
 // shell of radius 1.025 blended over it.
 //
 // It owns the colour map (RCDATA 410, DXT5), the normal map (412, expanded to A8R8G8B8), the flow
-// map (414, the velocity the colour map was made with), the detail map (416, grain and a warp
-// below the colour map's texel), the sphere mesh (501) rebuilt in the 44-byte layout position / normal /
+// map (414, the velocity the colour map was made with), the detail map (416, a warp below the
+// colour map's texel), the sphere mesh (501) rebuilt in the 44-byte layout position / normal /
 // texture coordinate 0 / tangent, its vertex declaration, and the six programs assembled from the
 // shader text (420): VS_Main_Ultra with PS2_Main_Flow (the surface streaming along the flow map),
 // PS2_Main_FlowDetail (the same with the detail map, for close views while both it and the map
@@ -77,8 +77,8 @@ class CPlanet {
     // flow map and this program exist.
     IDirect3DTexture9* flowMap = nullptr;
     IDirect3DPixelShader9* flowPixelShader = nullptr;
-    // Detail below the colour map's texel on the flowing surface, drawn while the camera is near
-    // (planet_rules.h, DetailGainAt) and both exist.
+    // The warp below the colour map's texel on the flowing surface, drawn while the camera is near
+    // (planet_rules.h, DetailWarpAt) and both exist.
     IDirect3DTexture9* detailMap = nullptr;
     IDirect3DPixelShader9* detailPixelShader = nullptr;
     IDirect3DVertexShader9* atmosphereVertexShader = nullptr;

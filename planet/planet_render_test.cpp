@@ -309,7 +309,7 @@ TEST_F(PlanetRenderTest, LoadsTheAssetsAndDrawsSkyAndPlanet) {
     ExpectTexture(planet.normalMap, planetSize, D3DFMT_A8R8G8B8, chain);
     ExpectTexture(sky.texture, SkyMapSize(kShowDetail, card), D3DFMT_DXT5, 1);
     ExpectTexture(planet.flowMap, {512, 256}, D3DFMT_X8R8G8B8, 1);
-    ExpectTexture(planet.detailMap, {512, 512}, D3DFMT_X8R8G8B8, 10);
+    ExpectTexture(planet.detailMap, {256, 256}, D3DFMT_X8R8G8B8, 9);
 
     ASSERT_NE(planet.mesh, nullptr);
     EXPECT_EQ(planet.mesh->VertexCount(), kSphereVertices);

@@ -71,24 +71,18 @@ float GlareExponent(float distance) {
     return 60.0f + scaled / 2.75f;
 }
 
-DetailGain DetailGainAt(float distance) {
-    constexpr float kFlat = kDetailGainFlat, kPerRelief = kDetailGainPerRelief;
-    constexpr float kMost = kDetailGainMost;
-    constexpr float kInverseRootTwo = 0.70710678f;
-    DetailGain gain = {false, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+DetailWarp DetailWarpAt(float distance) {
+    DetailWarp warp = {false, {0.0f, 0.0f, 0.0f, 0.0f}};
     if (!(distance < kDetailGoneDistance))
-        return gain;
+        return warp;
     const float fade =
         distance <= kDetailFullDistance
             ? 1.0f
             : (kDetailGoneDistance - distance) / (kDetailGoneDistance - kDetailFullDistance);
-    gain.active = true;
-    gain.c9[0] = -kPerRelief * fade;
-    gain.c9[1] = (kFlat + kPerRelief * kInverseRootTwo) * fade;
-    gain.c9[2] = kMost * fade;
-    gain.c10[0] = kDetailWarpTexels / 4096.0f * fade;
-    gain.c10[1] = kDetailWarpTexels / 2048.0f * fade;
-    return gain;
+    warp.active = true;
+    warp.c9[0] = kDetailWarpTexels / 4096.0f * fade;
+    warp.c9[1] = kDetailWarpTexels / 2048.0f * fade;
+    return warp;
 }
 
 float CloudDrift::Advance(double sunAngle) {

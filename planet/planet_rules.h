@@ -40,36 +40,24 @@ MapSize SkyMapSize(int detail, const CardLimits& card);
 // precision.
 float GlareExponent(float distance);
 
-// The detail below the colour map's texel (PS2_Main_FlowDetail): the pixel constants that set
-// its strength.
-//   c9, the grain's gain g = min(c9.x n.z + c9.y, c9.z), n.z being the bent normal's z (1 / sqrt 2
-//     where the relief is flat, less where it is steep). At full strength g is 0.12 on flat
-//     relief, rising by 60 per unit the normal's z falls below 1 / sqrt 2, to at most 0.3: the
-//     generated relief is gentle (z falls by 0.00025 at the median texel, by 0.002 at the 95th
-//     percentile, 0.0055 at the 99th), so the grain doubles in the busiest tenth of the map
-//     (filaments, eddies) and stays at its floor on smooth storms and calm zones. With the grain's
-//     spread (0.157 about its mean) that is 2 to 5 % of the colour: stronger, it reads as noise
-//     over the map's own faint swirls.
-//   c10, the warp's reach in map units along u and v: 3 texels of the full-size colour map
-//     (4096 x 2048) per unit of the warp's read, so its spread moves the reads by about half a
-//     texel: enough to break a magnified soft edge into eddies, too little to move a feature.
-// Both are scaled by a fade with the camera's distance: full up to 1.8 planet radii (a colour
-// texel two pixels or more at 1080 lines), gone from 2.6 on, linear between; `active` is false
-// from 2.6 on, where the surface is drawn by the program without detail, exactly as before.
-struct DetailGain {
+// The warp below the colour map's texel (PS2_Main_FlowDetail): the pixel constant c9, its reach
+// in map units along u and v. At full strength that is 2.5 texels of the full-size colour map
+// (4096 x 2048) per unit of the warp's read, so the read's spread (0.157 about its mean) moves the
+// map by about 0.4 of a texel: enough to break a magnified soft edge into eddies, too little to
+// move a feature or break a filament a texel wide. It is scaled by a fade with the camera's
+// distance: full up to 1.8 planet radii (a colour texel two pixels or more at 1080 lines), gone
+// from 2.6 on, linear between; `active` is false from 2.6 on, where the surface is drawn by the
+// program without the warp, exactly as before.
+struct DetailWarp {
     bool active;
     float c9[4];
-    float c10[4];
 };
 
-constexpr float kDetailGainFlat = 0.0f;
-constexpr float kDetailGainPerRelief = 0.0f;
-constexpr float kDetailGainMost = 0.0f;
 constexpr float kDetailWarpTexels = 2.5f;
 constexpr float kDetailFullDistance = 1.8f;
 constexpr float kDetailGoneDistance = 2.6f;
 
-DetailGain DetailGainAt(float distance);
+DetailWarp DetailWarpAt(float distance);
 
 // The surface shader's cloud offset. It follows the sun angle as -angle / 80, but is accumulated
 // from the angle's per-frame change in double precision and kept in [-5, 5) (as a float, in

@@ -76,36 +76,30 @@ double PhaseDistance(double a, double b) {
     return std::fmin(d, 1.0 - d);
 }
 
-// Full detail at the nearest pass, none (and the plain program) from 2.6 radii out, and a fade
+// The full warp at the nearest pass, none (and the plain program) from 2.6 radii out, and a fade
 // between that never jumps or rises with distance.
-TEST(DetailGainTest, FullUpCloseFadingToNothingFarther) {
-    const DetailGain near = DetailGainAt(1.4f);
+TEST(DetailWarpTest, FullUpCloseFadingToNothingFarther) {
+    const DetailWarp near = DetailWarpAt(1.4f);
     EXPECT_TRUE(near.active);
-    const float flatZ = 0.70710678f;
-    EXPECT_NEAR(near.c9[0] * flatZ + near.c9[1], kDetailGainFlat, 1e-5f);
-    EXPECT_NEAR(near.c9[0] * (flatZ - 0.001f) + near.c9[1],
-                kDetailGainFlat + 0.001f * kDetailGainPerRelief, 1e-4f);
-    EXPECT_FLOAT_EQ(near.c9[2], kDetailGainMost);
-    EXPECT_FLOAT_EQ(near.c10[0] * 4096.0f, kDetailWarpTexels);
-    EXPECT_FLOAT_EQ(near.c10[1] * 2048.0f, kDetailWarpTexels);
-    EXPECT_EQ(DetailGainAt(kDetailFullDistance).c9[1], near.c9[1]);
+    EXPECT_FLOAT_EQ(near.c9[0] * 4096.0f, kDetailWarpTexels);
+    EXPECT_FLOAT_EQ(near.c9[1] * 2048.0f, kDetailWarpTexels);
+    EXPECT_EQ(DetailWarpAt(kDetailFullDistance).c9[0], near.c9[0]);
     for (float far : {kDetailGoneDistance, 3.5f, 5.0f, 1e9f}) {
-        const DetailGain gain = DetailGainAt(far);
-        EXPECT_FALSE(gain.active) << far;
-        EXPECT_EQ(gain.c9[1], 0.0f) << far;
-        EXPECT_EQ(gain.c10[0], 0.0f) << far;
+        const DetailWarp warp = DetailWarpAt(far);
+        EXPECT_FALSE(warp.active) << far;
+        EXPECT_EQ(warp.c9[0], 0.0f) << far;
+        EXPECT_EQ(warp.c9[1], 0.0f) << far;
     }
-    float last = near.c9[1];
+    float last = near.c9[0];
     for (float d = kDetailFullDistance; d < kDetailGoneDistance; d += 0.01f) {
-        const DetailGain gain = DetailGainAt(d);
-        EXPECT_TRUE(gain.active) << d;
-        EXPECT_LE(gain.c9[1], last) << d;
-        EXPECT_LT(last - gain.c9[1], 0.02f * near.c9[1]) << d;
-        EXPECT_NEAR(gain.c9[2] / near.c9[2], gain.c9[1] / near.c9[1], 1e-5f) << d;
-        EXPECT_NEAR(gain.c10[0] / near.c10[0], gain.c9[1] / near.c9[1], 1e-5f) << d;
-        last = gain.c9[1];
+        const DetailWarp warp = DetailWarpAt(d);
+        EXPECT_TRUE(warp.active) << d;
+        EXPECT_LE(warp.c9[0], last) << d;
+        EXPECT_LT(last - warp.c9[0], 0.02f * near.c9[0]) << d;
+        EXPECT_NEAR(warp.c9[1] / near.c9[1], warp.c9[0] / near.c9[0], 1e-5f) << d;
+        last = warp.c9[0];
     }
-    EXPECT_LT(last, 0.1f * near.c9[1]);
+    EXPECT_LT(last, 0.1f * near.c9[0]);
 }
 
 TEST(CloudDriftTest, FirstMinutesMatchMinusAngleOver80) {

@@ -11,13 +11,12 @@
 //   vertex c4-c7   view-projection matrix rows: clip = x c4 + y c5 + z c6 + w c7
 //   pixel  c1      z = cloud offset
 //   pixel  c6      (phase, drift per period, -, -): the flow's clock (the two flowing programs)
-//   pixel  c9      the grain's gain (PS2_Main_FlowDetail only)
-//   pixel  c10     (u, v, -, -): the warp's reach in map units (PS2_Main_FlowDetail only)
+//   pixel  c9      (u, v, -, -): the warp's reach in map units (PS2_Main_FlowDetail only)
 // Samplers: s0 colour map (alpha = cloud weight), s1 tangent-space normal map packed as (n + 1) / 2,
 // s2 flow map (the flowing programs), s3 detail map (PS2_Main_FlowDetail only).
 // Vertex stream: position v0, normal v1, texture coordinate v2, tangent v3 (44 bytes).
 // Constants this text defines itself are c8 and up (vertex) and those the renderer leaves free
-// (pixel: c2-c5, c7, c8, c11 and up).
+// (pixel: c2-c5, c7, c8, c10 and up).
 //
 // vs_1_1 reads one constant and one input register per instruction, so a second input is copied
 // into a temporary first; ps_2_0 instructions here read at most two constants and one t# each.
@@ -228,26 +227,20 @@ mov r0.w, c4.x
 mov oC0, r0
 
 // entry PS2_Main_FlowDetail ps.2.0
-// PS2_Main_Flow with detail below the colour map's texel for close views. Each flow copy first
-// reads the detail map (s3, wrapping; each channel has mean 0.5): copy A at (32 u, 16 v), eight
-// detail texels to a colour texel of the full-size map; copy B mirrored east to west, at 27 / 32
-// of that scale and offset, so the two tiles never line up. Both repeat a whole number of times
-// per map width and meet themselves at the seam. The two reads stream with their copies and are
-// cross-faded by copy A's weight w and divided by sqrt(w^2 + (1 - w)^2): two independent reads
-// blended evenly would halve the detail's contrast every half period, and the whole close view
-// would pulse with it. Less its mean, the blend is d.
-//   d.xy, scaled by c10, moves both copies' reads of the colour and normal maps: the same offset
-//     for both, so the cross-fade never doubles an edge. The map's soft edges break into small
-//     eddies of its own colours.
-//   d.z is grain: the colour map is multiplied by 1 + g d.z before it is lit, with
-//     g = min(c9.x n.z + c9.y, c9.z). n.z falls from 1 / sqrt 2 as the relief steepens, so the
-//     grain is strongest where the map is busiest and faint on smooth storms and calm zones.
-// The renderer scales c9 and c10 by its fade with distance, and the detail map's mips average to
-// 0.5 where it would alias. Reads depend three deep: flow, detail, maps. To fit 64 slots, copy B's
-// offset comes from copy A's with cmp rather than a second frc, and the cloud layers are blended
-// before the light rather than after it (the light is one factor for all of them).
-//   pixel c9    (-k_relief, k_flat + k_relief / sqrt 2, most, -) times the fade: the grain's gain
-//   pixel c10   (reach in u, reach in v, -, -) times the fade: the warp
+// PS2_Main_Flow with a warp below the colour map's texel for close views. Each flow copy first
+// reads the detail map (s3, wrapping; red and green are the warp's x and y, mean 0.5): copy A at
+// (32 u, 16 v), two detail texels to a colour texel of the full-size map; copy B mirrored east to
+// west, at 27 / 32 of that scale and offset, so the two tiles never line up. Both repeat a whole
+// number of times per map width and meet themselves at the seam. The two reads stream with their
+// copies and are cross-faded by copy A's weight w and divided by sqrt(w^2 + (1 - w)^2): two
+// independent reads blended evenly would halve the warp every half period, and the whole close
+// view would pulse with it. Less its mean and scaled by c9, the blend moves both copies' reads
+// of the colour and normal maps: the same offset for both, so the cross-fade never doubles an
+// edge. The map's magnified soft edges break into small eddies of its own colours. The renderer
+// scales c9 by its fade with distance, and the detail map's mips average to 0.5 where it would
+// alias. Reads depend three deep: flow, detail, maps. The cloud layers are blended before the
+// light rather than after it (the light is one factor for all of them), which saves four slots.
+//   pixel c9   (reach in u, reach in v, -, -) times the fade
 ps_2_0
 def c2, 4, 4.7, 5.5, 6.4
 def c3, 2, -1, 1.3, 0
@@ -255,9 +248,9 @@ def c4, 1, 0.15, 0.25, 0.7
 def c5, 1, 0, 0, 0
 def c7, 6.02362205, -3.02362205, 0, 0
 def c8, 0.5, 1, 2, 0
-def c11, 32, 16, 0, 0
-def c12, -27, 13.5, 0, 0
-def c13, 0.3712, 0.618, 0, 0
+def c10, 32, 16, 0, 0
+def c11, -27, 13.5, 0, 0
+def c12, 0.3712, 0.618, 0, 0
 dcl v0.x
 dcl t0.xy
 dcl t2.xyz
@@ -290,31 +283,29 @@ mad r9.xy, r9, c7.x, c7.y
 mad r10.xy, -r9, r10.w, t0
 mad r11.xy, -r9, r11.w, t0
 
-// the detail of each copy: A at (32 u, 16 v), B at (-27 u, 13.5 v) + (0.3712, 0.618)
-mul r0.xy, r10, c11
-mad r7.xy, r11, c12, c13
+// the warp of each copy: A at (32 u, 16 v), B at (-27 u, 13.5 v) + (0.3712, 0.618)
+mul r0.xy, r10, c10
+mad r7.xy, r11, c11, c12
 texld r0, r0, s3
 texld r7, r7, s3
 
-// d = (lerp(B, A, w) - 0.5) / sqrt(2 w (w - 1) + 1)
-lrp r8.xyz, r2.w, r0, r7
+// d = (lerp(B, A, w) - 0.5) / sqrt(2 w (w - 1) + 1); both copies' reads move by d c9
+lrp r8.xy, r2.w, r0, r7
 mad r2.y, r2.w, r2.w, -r2.w
 mad r2.y, r2.y, c8.z, c8.y
 rsq r2.y, r2.y
-add r8.xyz, r8, -c8.x
-mul r8.xyz, r8, r2.y
-
-// both copies' reads moved by d.xy c10
-mad r10.xy, r8, c10, r10
-mad r11.xy, r8, c10, r11
+add r8.xy, r8, -c8.x
+mul r8.xy, r8, r2.y
+mad r10.xy, r8, c9, r10
+mad r11.xy, r8, c9, r11
 
 // M and H from the two copies, M_k from the cloud coordinates, as in PS2_Main_Flow
 texld r7, r10, s0
-texld r0, r11, s0
+texld r8, r11, s0
 texld r9, r10, s1
 texld r10, r11, s1
+lrp r0, r2.w, r7, r8
 lrp r1, r2.w, r9, r10
-lrp r9, r2.w, r7, r0
 texld r3, r3, s0
 texld r4, r4, s0
 texld r5, r5, s0
@@ -327,20 +318,14 @@ dp4 r7.x, r1, r1
 rsq r7.x, r7.x
 mul r1.xyz, r1, r7.x
 
-// g = min(c9.x n.z + c9.y, c9.z); M = M (1 + g d.z)
-mad r2.x, r1.z, c9.x, c9.y
-min r2.x, r2.x, c9.z
-mul r2.x, r2.x, r8.z
-mad r0.xyz, r9, r2.x, r9
-
-// s = saturate(lerp(1, 1.7, r) (n.l)); D_light = max(s, 0.15)
+// s = saturate(lerp(1, 1.7, r) (n.l)); D = max(s, 0.15)
 dp3 r7.y, r1, t2
 mad r7.z, v0.x, c4.w, c4.x
 mul_sat r7.w, r7.z, r7.y
 max r7.w, r7.w, c4.y
 
 // per cloud layer, in order: w = 0.25 M_k.a; C.rgb = lerp(C.rgb, M_k.rgb, w) from C = M;
-// then F = C D_light
+// then F = C D
 mul r3.w, r3.w, c4.z
 lrp r8.xyz, r3.w, r3, r0
 mul r4.w, r4.w, c4.z

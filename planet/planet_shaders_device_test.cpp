@@ -1,8 +1,8 @@
 // The planet's programs on a real Direct3D 9 device: assembled from their text resource, created,
 // run on a quad with chosen normals, tangents and texture coordinates over small synthetic maps,
 // and the pixels read back and compared with the CPU model (planet/shading_reference.h).
-#include <string>
 #include <windows.h>
+#include <string>
 
 #include <d3d9.h>
 #include <gtest/gtest.h>
@@ -312,9 +312,9 @@ struct FlowCase {
 // FlowPhasesAt works them out; the map's colour changes halfway, so a copy read from the wrong
 // place or blended the wrong way round shows the other colour. The drift is made large (0.4 map
 // widths a period) so that the copies land on different texels. The detail program must stream
-// the same way (it finds copy B's offset without a second frc), move both copies' reads by
-// d.xy c10 and scale the map by 1 + g d.z: a uniform detail map gives both copies the same read,
-// so d follows copy A's weight through the cross-fade's contrast correction alone.
+// the same way (it finds copy B's offset without a second frc) and move both copies' reads by
+// d c9: a uniform detail map gives both copies the same read, so d follows copy A's weight
+// through the cross-fade's contrast correction alone.
 TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
     constexpr float kDrift = 0.4f;
     const TwoHalves map;
@@ -338,13 +338,11 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
     struct Surface {
         IDirect3DPixelShader9* shader;
         BYTE detailGrey;  // 0: no detail map (PS2_Main_Flow)
-        float reach;      // the warp's c10, in map units both ways
+        float reach;      // the warp's c9, in map units both ways
     };
-    const DetailGain gain = DetailGainAt(1.4f);
     device_->SetVertexShader(surfaceVs_);
     device_->SetTexture(0, colour);
     device_->SetTexture(1, normalMap);
-    device_->SetPixelShaderConstantF(9, gain.c9, 1);
     for (DWORD stage : {0u, 1u, 2u, 3u}) {
         device_->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
         device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
@@ -352,17 +350,17 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
         device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     }
-    // The warped surface moves both copies' reads by d x 0.13: with grey 40, west by 0.041 where
-    // copy A is alone, and by 0.062 at w = 0.6, where only the cross-fade's contrast correction
-    // takes the still flow's read across the colour edge (every read lands at least 0.005 from a
-    // texel's edge).
-    for (const Surface& program : {Surface{flowPs_, 0, 0.0f}, Surface{detailPs_, 200, 0.0f},
-                                   Surface{detailPs_, 40, 0.0f}, Surface{detailPs_, 40, 0.13f}}) {
+    // Without reach the warped program draws what the flowing one does. With it, both copies'
+    // reads move by d x 0.13: with grey 40, west by 0.041 where copy A is alone, and by 0.062 at
+    // w = 0.6, where only the cross-fade's contrast correction takes the still flow's read across
+    // the colour edge (every read lands at least 0.005 from a texel's edge).
+    for (const Surface& program :
+         {Surface{flowPs_, 0, 0.0f}, Surface{detailPs_, 40, 0.0f}, Surface{detailPs_, 40, 0.13f}}) {
         SCOPED_TRACE(std::to_string(program.detailGrey) + ", reach " +
                      std::to_string(program.reach));
         device_->SetPixelShader(program.shader);
         const float reach[4] = {program.reach, program.reach, 0.0f, 0.0f};
-        device_->SetPixelShaderConstantF(10, reach, 1);
+        device_->SetPixelShaderConstantF(9, reach, 1);
         const Rgba grey = {program.detailGrey, program.detailGrey, program.detailGrey, 255};
         IDirect3DTexture9* detail = program.detailGrey != 0 ? Texture(&grey, 1) : nullptr;
         device_->SetTexture(3, detail);
@@ -400,11 +398,7 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
             for (int k = 0; k < kCloudLayers; ++k)
                 clouds[k] = ToFloat(map.texels[TexelIndex(u)]);  // no cloud drift: every layer at u
             const SurfaceVertexOutput in = ShadeSurfaceVertex(quad[0], constants);
-            const SurfaceDetail d = {DetailDeviation(grey, grey, w),
-                                     {gain.c9[0], gain.c9[1], gain.c9[2], gain.c9[3]}};
-            const Float4 predicted = program.detailGrey != 0
-                                         ? ShadeSurfacePixel(in, blended, clouds, ToFloat(flat), d)
-                                         : ShadeSurfacePixel(in, blended, clouds, ToFloat(flat));
+            const Float4 predicted = ShadeSurfacePixel(in, blended, clouds, ToFloat(flat));
             for (int probe : {8, 31, 55})
                 ExpectPixel(probe, 63 - probe / 2, predicted, c.what);
         }

@@ -89,23 +89,6 @@ float DetailDeviation(float a, float b, float w) {
     return (Lerp(b, a, w) - 0.5f) / std::sqrt(w * w + (1.0f - w) * (1.0f - w));
 }
 
-Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
-                         const Float4 (&clouds)[kCloudLayers], const Float4& normalTexel,
-                         const SurfaceDetail& detail) {
-    const Vector3 n = UnpackNormal(normalTexel);
-    const float g = std::min(detail.gain[0] * n.z + detail.gain[1], detail.gain[2]);
-    const float scale = 1.0f + g * detail.deviation;
-    Float4 c = {colour.x * scale, colour.y * scale, colour.z * scale, 1.0f};
-    for (const Float4& cloud : clouds) {
-        const float w = 0.25f * cloud.w;
-        c.x = Lerp(c.x, cloud.x, w);
-        c.y = Lerp(c.y, cloud.y, w);
-        c.z = Lerp(c.z, cloud.z, w);
-    }
-    const float lit = SurfaceLight(in, n);
-    return {c.x * lit, c.y * lit, c.z * lit, 1.0f};
-}
-
 float CloudSampleU(float u, float cloudOffset, int layer) {
     return u - kCloudLayerSpeeds[layer] * cloudOffset;
 }

@@ -1,7 +1,6 @@
 // The CPU model of the planet's programs: the surface's lit and night sides, the cloud layers,
 // its opaque output, and the atmosphere's haze at the limb and glare towards the sun.
 #include "planet/shading_reference.h"
-#include "planet/planet_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -131,65 +130,9 @@ TEST(SurfaceShading, CloudLayersBlendInOrderAndVanishAtOffsetZero) {
     EXPECT_NEAR(ShadeSurfacePixel(night, black, lastWhite, kFlatNormal).x, 0.25f * 0.15f, 1e-6f);
 }
 
-// The detail program: a neutral detail (d = 0) or no gain leaves the flowing surface as it was
-// (the cloud layers blended before the light instead of after it changes nothing but rounding);
-// otherwise the map is scaled by 1 + g d under the clouds, g set by the relief and capped.
-TEST(SurfaceShading, DetailScalesTheMapByItsGainAndIsNeutralAtItsMean) {
-    const PlanetVertexConstants c = Constants(0.4f, {0, 0, -3}, 1.0f, 10.0f);
-    const SurfaceVertexOutput in =
-        ShadeSurfaceVertex(SphereVertex(Vec3Normalize({1, 0.3f, -0.2f})), c);
-    const Float4 map = {0.6f, 0.45f, 0.3f, 0.5f};
-    const Float4 clouds[kCloudLayers] = {{0.9f, 0.9f, 0.8f, 0.7f},
-                                         {0.2f, 0.1f, 0.1f, 0.3f},
-                                         {0.5f, 0.5f, 0.5f, 1.0f},
-                                         {0.7f, 0.6f, 0.4f, 0.2f}};
-    const Float4 none[kCloudLayers] = {};
-    const Float4 tilted = {0.55f, 0.5f, 1.0f, 1.0f};
-    const DetailGain near = DetailGainAt(1.4f);
-    ASSERT_TRUE(near.active);
-    const SurfaceDetail off = {1.7f, {0.0f, 0.0f, 0.0f, 0.0f}};
-    const SurfaceDetail neutral = {0.0f, {near.c9[0], near.c9[1], near.c9[2], near.c9[3]}};
-    for (const Float4& normal : {kFlatNormal, tilted}) {
-        const Float4 plain = ShadeSurfacePixel(in, map, clouds, normal);
-        for (const SurfaceDetail& d : {off, neutral}) {
-            const Float4 detailed = ShadeSurfacePixel(in, map, clouds, normal, d);
-            EXPECT_NEAR(detailed.x, plain.x, 1e-6f);
-            EXPECT_NEAR(detailed.y, plain.y, 1e-6f);
-            EXPECT_NEAR(detailed.z, plain.z, 1e-6f);
-            EXPECT_EQ(detailed.w, 1.0f);
-        }
-    }
-
-    // Flat relief: g = kDetailGainFlat at full strength, so d = 0.5 brightens the bare map by
-    // half of it and d = -1 darkens it by all of it; steeper relief raises g up to its cap.
-    auto scaleAt = [&](const Float4& normal, float deviation) {
-        const SurfaceDetail d = {deviation, {near.c9[0], near.c9[1], near.c9[2], near.c9[3]}};
-        return ShadeSurfacePixel(in, map, none, normal, d).x /
-               ShadeSurfacePixel(in, map, none, normal).x;
-    };
-    EXPECT_NEAR(scaleAt(kFlatNormal, 0.5f), 1.0f + 0.5f * kDetailGainFlat, 1e-5f);
-    EXPECT_NEAR(scaleAt(kFlatNormal, -1.0f), 1.0f - kDetailGainFlat, 1e-5f);
-    // {0.55, 0.5, 1, 1}: z = 1 / sqrt(2.01), 0.00176 below 1 / sqrt 2.
-    const float tiltedGain = scaleAt(tilted, 1.0f) - 1.0f;
-    EXPECT_NEAR(tiltedGain, kDetailGainFlat + 0.00176f * kDetailGainPerRelief, 0.002f);
-    EXPECT_LT(tiltedGain, kDetailGainMost - 0.01f);
-    const Float4 steep = {1.0f, 0.0f, 0.5f, 1.0f};
-    EXPECT_NEAR(scaleAt(steep, 1.0f), 1.0f + kDetailGainMost, 1e-5f);
-
-    // Under a cloud of full weight the detail shows at three quarters.
-    const Float4 cloudy[kCloudLayers] = {{0.5f, 0.5f, 0.5f, 1.0f}, {}, {}, {}};
-    const SurfaceDetail bright = {1.0f, {near.c9[0], near.c9[1], near.c9[2], near.c9[3]}};
-    const float lifted = ShadeSurfacePixel(in, map, cloudy, kFlatNormal, bright).x -
-                         ShadeSurfacePixel(in, map, cloudy, kFlatNormal).x;
-    EXPECT_NEAR(
-        lifted,
-        0.75f * kDetailGainFlat * map.x * ShadeSurfacePixel(in, {1, 1, 1, 0}, none, kFlatNormal).x,
-        1e-5f);
-}
-
 // Both copies' detail repeats a whole number of times round the planet, so the seam at u = 0 / 1
-// reads the same detail on both sides; copy A has eight detail texels to a colour texel, and copy
-// B runs the other way at another scale, so the two tiles never line up.
+// reads the same detail on both sides; copy A's tile covers 128 x 128 colour texels, and copy B
+// runs the other way at another scale, so the two tiles never line up.
 TEST(SurfaceShading, DetailCoordinatesMeetThemselvesAtTheSeam) {
     for (float v : {0.1f, 0.5f, 0.93f}) {
         const DetailCoordinates a = DetailSampleCoordinates(0.0f, v);
@@ -200,15 +143,15 @@ TEST(SurfaceShading, DetailCoordinatesMeetThemselvesAtTheSeam) {
     const DetailCoordinates o = DetailSampleCoordinates(0.0f, 0.0f);
     const DetailCoordinates east = DetailSampleCoordinates(1.0f / 4096.0f, 0.0f);
     const DetailCoordinates north = DetailSampleCoordinates(0.0f, 1.0f / 2048.0f);
-    EXPECT_NEAR((east.aU - o.aU) * 1024.0f, 8.0f, 1e-3f) << "detail texels per colour texel";
-    EXPECT_NEAR((north.aV - o.aV) * 1024.0f, 8.0f, 1e-3f);
+    EXPECT_NEAR((east.aU - o.aU) * 128.0f, 1.0f, 1e-4f) << "tiles per 128 colour texels";
+    EXPECT_NEAR((north.aV - o.aV) * 128.0f, 1.0f, 1e-4f);
     EXPECT_LT(east.bU - o.bU, 0.0f) << "copy B mirrored";
     const float scaleB = (o.bU - east.bU) / (east.aU - o.aU);
     EXPECT_GT(std::fabs(scaleB - 1.0f), 0.1f) << "copy B at the same scale as A";
     EXPECT_NEAR((north.bV - o.bV) / (north.aV - o.aV), scaleB, 1e-3f) << "copy B stretched";
 }
 
-// The cross-fade keeps the detail's contrast: over reads spread evenly about the mean, the mean
+// The cross-fade keeps the warp's spread: over reads spread evenly about the mean, the mean
 // square of d is the same whether one copy is read alone or both are blended, so a close view
 // does not pulse as the copies take turns; and one copy alone gives its own read less 0.5.
 TEST(SurfaceShading, DetailCrossFadeKeepsItsContrast) {

@@ -17,7 +17,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 
 #include "gfx/bmp.h"
 #include "gfx/image.h"
@@ -329,11 +328,11 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
 // four changes of sign from pole to pole) and follows the flow's own jets (whose east runs toward
 // decreasing u); no rate is stored beyond full scale within 50 degrees of the equator; the fastest
 // jet runs at about one scale.
-// The detail map's three fields are read as offsets from their mean: a mean off 127.5 would tint
-// or shift every close view, a seam would draw a grid of lines over it, and each field must be
-// there at all and not clipped flat. The two warp channels must be independent of each other and
-// of the grain, or the warp would push edges along one diagonal and line up with the grain.
-TEST(DetailMap, EachFieldIsNeutralTilesWithoutASeamAndStandsApart) {
+// The detail map's warp is read as an offset from its mean: a mean off 127.5 would shift every
+// close view, a seam would draw a grid of lines over it, and each component must be there at all
+// and not clipped flat. Its x and y must be independent, or it would push edges along one
+// diagonal.
+TEST(DetailMap, WarpIsNeutralTilesWithoutASeamAndSwirls) {
     const uint32_t size = 128;
     const gfx::ImageLevel map = assets::MakeDetailMap(size);
     ASSERT_EQ(map.width, size);
@@ -342,8 +341,8 @@ TEST(DetailMap, EachFieldIsNeutralTilesWithoutASeamAndStandsApart) {
     auto at = [&](int channel, uint32_t i, uint32_t j) {
         return static_cast<double>(map.bytes[(size_t{j % size} * size + i % size) * 4 + channel]);
     };
-    double mean[3] = {};
-    for (int c = 0; c < 3; ++c) {
+    double mean[2] = {};
+    for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE("channel " + std::to_string(c));
         double sum = 0.0, squares = 0.0;
         int clipped = 0;
@@ -379,15 +378,15 @@ TEST(DetailMap, EachFieldIsNeutralTilesWithoutASeamAndStandsApart) {
             EXPECT_LT(seam, 1.5 * middle) << "seam " << seam / size << ", middle " << middle / size;
         }
     }
-    for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
-        double covariance = 0.0;
-        for (uint32_t j = 0; j < size; ++j)
-            for (uint32_t i = 0; i < size; ++i)
-                covariance += (at(a, i, j) - mean[a]) * (at(b, i, j) - mean[b]);
-        EXPECT_LT(std::fabs(covariance / n / (40.0 * 40.0)), 0.15) << a << " with " << b;
+    double covariance = 0.0;
+    for (uint32_t j = 0; j < size; ++j)
+        for (uint32_t i = 0; i < size; ++i)
+            covariance += (at(0, i, j) - mean[0]) * (at(1, i, j) - mean[1]);
+    EXPECT_LT(std::fabs(covariance / n / (40.0 * 40.0)), 0.15);
+    for (size_t k = 0; k < map.bytes.size(); k += 4) {
+        ASSERT_EQ(map.bytes[k + 2], 128);
+        ASSERT_EQ(map.bytes[k + 3], 255);
     }
-    for (size_t k = 3; k < map.bytes.size(); k += 4)
-        ASSERT_EQ(map.bytes[k], 255);
 
     EXPECT_EQ(assets::MakeDetailMap(size).bytes, map.bytes) << "not deterministic";
 }
