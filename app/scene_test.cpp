@@ -436,6 +436,8 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
           static_cast<const void*>(planet.surfaceVertexShader),
           static_cast<const void*>(planet.flowMap),
           static_cast<const void*>(planet.flowPixelShader),
+          static_cast<const void*>(planet.detailMap),
+          static_cast<const void*>(planet.detailPixelShader),
           static_cast<const void*>(planet.atmosphereVertexShader),
           static_cast<const void*>(flare.haloTexture),
           static_cast<const void*>(flare.thickRaysTexture),
@@ -467,9 +469,15 @@ TEST_F(Scene, EveryPassDrawsWithItsStatesInOrder) {
         const std::string at = "frame " + std::to_string(frame) + ", ";
         int i = 0;
         ExpectDraw(d[i++], kSkyPass, sky.texture, nullptr, nullptr, nullptr, at + "sky");
+        // Near the planet the flowing surface gains its detail map and program.
+        const bool detailed = DetailWarpAt(app_->show.timeline.cameraDistance).active;
         EXPECT_EQ(d[i].state.texture[2], planet.flowMap) << at << "surface";
+        if (detailed) {
+            EXPECT_EQ(d[i].state.texture[3], planet.detailMap) << at << "surface";
+        }
         ExpectDraw(d[i++], kSurfacePass, planet.colourMap, planet.normalMap,
-                   planet.surfaceVertexShader, planet.flowPixelShader, at + "surface");
+                   planet.surfaceVertexShader,
+                   detailed ? planet.detailPixelShader : planet.flowPixelShader, at + "surface");
         ExpectDraw(d[i++], kAtmospherePass, nullptr, nullptr, planet.atmosphereVertexShader,
                    planet.atmospherePixelShader, at + "atmosphere");
         for (int row = 0; groupA && row < kGroupACount; ++row, ++i) {

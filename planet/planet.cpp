@@ -76,6 +76,14 @@ constexpr StateSetting kFlowingSurfaceStates[] = {
     SamplerState(2, D3DSAMP_MIPFILTER, D3DTEXF_NONE),
 };
 
+// The detail map wraps both ways (kSurfaceStates) and is filtered down its whole mip chain: the
+// mips average it to its neutral mean, which is how it fades out where it would alias.
+constexpr StateSetting kDetailStates[] = {
+    SamplerState(3, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+    SamplerState(3, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+    SamplerState(3, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR),
+};
+
 // The shell is see-through: blended over the body and the sky without hiding what lies behind
 // (no depth writes), front faces only, no texture on any stage.
 constexpr StateSetting kAtmosphereStates[] = {
@@ -163,6 +171,7 @@ void CPlanet::Load(int detail, int step) {
         case 2:
             LoadNormalMap(detail);
             LoadFlowMap();
+            LoadDetailMap();
             break;
         default:  // steps 3 and 1 only give the loading screen a turn
             break;
@@ -196,6 +205,7 @@ void CPlanet::LoadPrograms() {
     CreateVertexProgram(module_, "VS_Main_Ultra", showMessage, &surfaceVertexShader);
     CreatePixelProgram(module_, "PS2_Main_Ultra", showMessage, &surfacePixelShader);
     CreatePixelProgram(module_, "PS2_Main_Flow", showMessage, &flowPixelShader);
+    CreatePixelProgram(module_, "PS2_Main_FlowDetail", showMessage, &detailPixelShader);
     CreateVertexProgram(module_, "VS_Atmosphere", showMessage, &atmosphereVertexShader);
     CreatePixelProgram(module_, "PS2_Atmosphere", showMessage, &atmospherePixelShader);
 }
@@ -245,6 +255,19 @@ void CPlanet::LoadFlowMap() {
         flowMap = nullptr;
 }
 
+// The detail map with its full chain, made by the loader; uncompressed, as the file is.
+void CPlanet::LoadDetailMap() {
+    ReleaseAndNull(detailMap);
+    TextureOptions options;
+    options.mipLevels = 0;
+    options.format = D3DFMT_X8R8G8B8;
+    options.pool = D3DPOOL_MANAGED;
+    options.filter = kFilterTriangle;
+    options.mipFilter = kFilterTriangle;
+    if (FAILED(CreateTextureFromResource(device, module_, kPlanetDetailMapId, options, &detailMap)))
+        detailMap = nullptr;
+}
+
 bool CPlanet::Flows() const {
     return flowMap != nullptr && flowPixelShader != nullptr;
 }
@@ -258,13 +281,23 @@ void CPlanet::Render(float distance) {
     const float cosSun = static_cast<float>(std::cos(sunAngle));
     const float sinSun = static_cast<float>(std::sin(sunAngle));
 
+    const DetailWarp detailWarp = DetailWarpAt(distance);
+    const bool detailed =
+        Flows() && detailWarp.active && detailMap != nullptr && detailPixelShader != nullptr;
+
     device->SetTexture(0, colourMap);
     device->SetTexture(1, normalMap);
     if (Flows())
         device->SetTexture(2, flowMap);
+    if (detailed)
+        device->SetTexture(3, detailMap);
     ApplyPassStates(states, kSurfaceStates);
     if (Flows())
         ApplyPassStates(states, kFlowingSurfaceStates);
+    if (detailed) {
+        ApplyPassStates(states, kDetailStates);
+        device->SetPixelShaderConstantF(9, detailWarp.c9, 1);
+    }
     if (vertexDeclaration != nullptr)
         device->SetVertexDeclaration(vertexDeclaration);
     SetSurfaceConstants(distance, cosSun, sinSun, cloudOffset);
@@ -273,7 +306,7 @@ void CPlanet::Render(float distance) {
                                static_cast<float>(kFlowDriftPerPeriod), 0.0f, 0.0f};
         device->SetPixelShaderConstantF(6, flow, 1);
     }
-    DrawSurface();
+    DrawSurface(detailed);
 
     ApplyPassStates(states, kAtmosphereStates);
     DrawAtmosphere(cosSun, sinSun);
@@ -296,12 +329,14 @@ void CPlanet::SetSurfaceConstants(float distance, float cosSun, float sinSun, fl
     device->SetVertexShaderConstantF(4, &camera->viewProjection.m[0][0], 4);
 }
 
-void CPlanet::DrawSurface() {
+void CPlanet::DrawSurface(bool detailed) {
     if (mesh == nullptr || vertexDeclaration == nullptr || surfaceVertexShader == nullptr ||
         surfacePixelShader == nullptr || colourMap == nullptr || normalMap == nullptr)
         return;
     device->SetVertexShader(surfaceVertexShader);
-    device->SetPixelShader(Flows() ? flowPixelShader : surfacePixelShader);
+    device->SetPixelShader(detailed  ? detailPixelShader
+                           : Flows() ? flowPixelShader
+                                     : surfacePixelShader);
     mesh->DrawSubset(0);
 }
 
@@ -320,11 +355,13 @@ void CPlanet::Release() {
     ReleaseAndNull(colourMap);
     ReleaseAndNull(normalMap);
     ReleaseAndNull(flowMap);
+    ReleaseAndNull(detailMap);
     mesh.reset();
     ReleaseAndNull(vertexDeclaration);
     ReleaseAndNull(surfaceVertexShader);
     ReleaseAndNull(surfacePixelShader);
     ReleaseAndNull(flowPixelShader);
+    ReleaseAndNull(detailPixelShader);
     ReleaseAndNull(atmosphereVertexShader);
     ReleaseAndNull(atmospherePixelShader);
 }

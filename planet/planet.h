@@ -3,20 +3,22 @@
 // shell of radius 1.025 blended over it.
 //
 // It owns the colour map (RCDATA 410, DXT5), the normal map (412, expanded to A8R8G8B8), the flow
-// map (414, the velocity the colour map was made with), the sphere mesh (501) rebuilt in the
-// 44-byte layout position / normal / texture coordinate 0 / tangent, its vertex declaration, and
-// the five programs assembled from the shader text (420): VS_Main_Ultra with PS2_Main_Flow (the
-// surface streaming along the flow map) or, without the flow map or that program, PS2_Main_Ultra
-// (the still surface) for the body, VS_Atmosphere and PS2_Atmosphere for the shell. Units: planet
+// map (414, the velocity the colour map was made with), the detail map (416, a warp below the
+// colour map's texel), the sphere mesh (501) rebuilt in the 44-byte layout position / normal /
+// texture coordinate 0 / tangent, its vertex declaration, and the six programs assembled from the
+// shader text (420): VS_Main_Ultra with PS2_Main_Flow (the surface streaming along the flow map),
+// PS2_Main_FlowDetail (the same with the detail map, for close views while both it and the map
+// exist) or, without the flow map or its program, PS2_Main_Ultra (the still surface) for the
+// body, VS_Atmosphere and PS2_Atmosphere for the shell. Units: planet
 // radii; the sun angle in radians.
 //
 // Lifecycle: construct (everything empty) -> Load(detail, step) for steps 5, 4, 3, 2, 1, in that
 // order, one per loading-screen stage (5: mesh, declaration and programs; 4: colour map; 2: normal
-// and flow maps; 3 and 1: nothing) -> Render once per frame -> Release at scene teardown -> delete.
-// Loading reports nothing: whatever cannot be made stays empty, assembler messages go to the user
-// (one message box per program that produced text) and loading goes on. Render skips a pass whose
-// mesh, declaration, programs or maps are missing, and still leaves the device in its documented
-// state. Draws through the process-wide `device` and reads `camera` and `sunAngle`
+// flow and detail maps; 3 and 1: nothing) -> Render once per frame -> Release at scene teardown ->
+// delete. Loading reports nothing: whatever cannot be made stays empty, assembler messages go to
+// the user (one message box per program that produced text) and loading goes on. Render skips a
+// pass whose mesh, declaration, programs or maps are missing, and still leaves the device in its
+// documented state. Draws through the process-wide `device` and reads `camera` and `sunAngle`
 // (core/scene_objects.h). One thread, the device's.
 #pragma once
 
@@ -35,6 +37,7 @@
 constexpr int kPlanetColourMapId = IDR_PLANET_COLOUR_MAP;
 constexpr int kPlanetNormalMapId = IDR_PLANET_NORMAL_MAP;
 constexpr int kPlanetFlowMapId = IDR_PLANET_FLOW_MAP;
+constexpr int kPlanetDetailMapId = IDR_PLANET_DETAIL_MAP;
 constexpr int kPlanetShaderTextId = IDR_PLANET_SHADERS;
 constexpr int kPlanetMeshId = IDR_PLANET_MESH;
 
@@ -74,6 +77,10 @@ class CPlanet {
     // flow map and this program exist.
     IDirect3DTexture9* flowMap = nullptr;
     IDirect3DPixelShader9* flowPixelShader = nullptr;
+    // The warp below the colour map's texel on the flowing surface, drawn while the camera is near
+    // (planet_rules.h, DetailWarpAt) and both exist.
+    IDirect3DTexture9* detailMap = nullptr;
+    IDirect3DPixelShader9* detailPixelShader = nullptr;
     IDirect3DVertexShader9* atmosphereVertexShader = nullptr;
     IDirect3DPixelShader9* atmospherePixelShader = nullptr;
 
@@ -91,11 +98,12 @@ class CPlanet {
     void LoadColourMap(int detail);
     void LoadNormalMap(int detail);
     void LoadFlowMap();
+    void LoadDetailMap();
     bool Flows() const;
     MapSize MapSizeForDevice(int detail) const;
 
     void SetSurfaceConstants(float distance, float cosSun, float sinSun, float cloudOffset);
-    void DrawSurface();
+    void DrawSurface(bool detailed);
     void DrawAtmosphere(float cosSun, float sinSun);
 
     HMODULE module_;

@@ -309,6 +309,7 @@ TEST_F(PlanetRenderTest, LoadsTheAssetsAndDrawsSkyAndPlanet) {
     ExpectTexture(planet.normalMap, planetSize, D3DFMT_A8R8G8B8, chain);
     ExpectTexture(sky.texture, SkyMapSize(kShowDetail, card), D3DFMT_DXT5, 1);
     ExpectTexture(planet.flowMap, {512, 256}, D3DFMT_X8R8G8B8, 1);
+    ExpectTexture(planet.detailMap, {256, 256}, D3DFMT_X8R8G8B8, 9);
 
     ASSERT_NE(planet.mesh, nullptr);
     EXPECT_EQ(planet.mesh->VertexCount(), kSphereVertices);
@@ -332,6 +333,7 @@ TEST_F(PlanetRenderTest, LoadsTheAssetsAndDrawsSkyAndPlanet) {
     EXPECT_NE(planet.surfaceVertexShader, nullptr);
     EXPECT_NE(planet.surfacePixelShader, nullptr);
     EXPECT_NE(planet.flowPixelShader, nullptr);
+    EXPECT_NE(planet.detailPixelShader, nullptr);
     EXPECT_NE(planet.atmosphereVertexShader, nullptr);
     EXPECT_NE(planet.atmospherePixelShader, nullptr);
     for (const std::string& message : shownMessages)
@@ -547,9 +549,11 @@ TEST_F(PlanetRenderTest, FailedLoadsDrawNothing) {
     EXPECT_EQ(planet.surfacePixelShader, nullptr);
     EXPECT_EQ(planet.flowMap, nullptr);
     EXPECT_EQ(planet.flowPixelShader, nullptr);
+    EXPECT_EQ(planet.detailMap, nullptr);
+    EXPECT_EQ(planet.detailPixelShader, nullptr);
     EXPECT_EQ(planet.atmosphereVertexShader, nullptr);
     EXPECT_EQ(planet.atmospherePixelShader, nullptr);
-    EXPECT_EQ(shownMessages.size(), 5u) << "one message per program";
+    EXPECT_EQ(shownMessages.size(), 6u) << "one message per program";
 
     constexpr D3DCOLOR kBackground = 0x00204060;
     BeginFrame(kBackground);

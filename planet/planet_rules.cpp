@@ -71,6 +71,20 @@ float GlareExponent(float distance) {
     return 60.0f + scaled / 2.75f;
 }
 
+DetailWarp DetailWarpAt(float distance) {
+    DetailWarp warp = {false, {0.0f, 0.0f, 0.0f, 0.0f}};
+    if (!(distance < kDetailGoneDistance))
+        return warp;
+    const float fade =
+        distance <= kDetailFullDistance
+            ? 1.0f
+            : (kDetailGoneDistance - distance) / (kDetailGoneDistance - kDetailFullDistance);
+    warp.active = true;
+    warp.c9[0] = kDetailWarpTexels / 4096.0f * fade;
+    warp.c9[1] = kDetailWarpTexels / 2048.0f * fade;
+    return warp;
+}
+
 float CloudDrift::Advance(double sunAngle) {
     if (!started_) {
         started_ = true;

@@ -40,6 +40,25 @@ MapSize SkyMapSize(int detail, const CardLimits& card);
 // precision.
 float GlareExponent(float distance);
 
+// The warp below the colour map's texel (PS2_Main_FlowDetail): the pixel constant c9, its reach
+// in map units along u and v. At full strength that is 2.5 texels of the full-size colour map
+// (4096 x 2048) per unit of the warp's read, so the read's spread (0.157 about its mean) moves the
+// map by about 0.4 of a texel: enough to break a magnified soft edge into eddies, too little to
+// move a feature or break a filament a texel wide. It is scaled by a fade with the camera's
+// distance: full up to 1.8 planet radii (a colour texel two pixels or more at 1080 lines), gone
+// from 2.6 on, linear between; `active` is false from 2.6 on, where the surface is drawn by the
+// program without the warp, exactly as before.
+struct DetailWarp {
+    bool active;
+    float c9[4];
+};
+
+constexpr float kDetailWarpTexels = 2.5f;
+constexpr float kDetailFullDistance = 1.8f;
+constexpr float kDetailGoneDistance = 2.6f;
+
+DetailWarp DetailWarpAt(float distance);
+
 // The surface shader's cloud offset. It follows the sun angle as -angle / 80, but is accumulated
 // from the angle's per-frame change in double precision and kept in [-5, 5) (as a float, in
 // [-5, 5]): over 10 map widths every layer speed (4, 4.7, 5.5, 6.4) moves a whole number of

@@ -76,6 +76,32 @@ double PhaseDistance(double a, double b) {
     return std::fmin(d, 1.0 - d);
 }
 
+// The full warp at the nearest pass, none (and the plain program) from 2.6 radii out, and a fade
+// between that never jumps or rises with distance.
+TEST(DetailWarpTest, FullUpCloseFadingToNothingFarther) {
+    const DetailWarp near = DetailWarpAt(1.4f);
+    EXPECT_TRUE(near.active);
+    EXPECT_FLOAT_EQ(near.c9[0] * 4096.0f, kDetailWarpTexels);
+    EXPECT_FLOAT_EQ(near.c9[1] * 2048.0f, kDetailWarpTexels);
+    EXPECT_EQ(DetailWarpAt(kDetailFullDistance).c9[0], near.c9[0]);
+    for (float far : {kDetailGoneDistance, 3.5f, 5.0f, 1e9f}) {
+        const DetailWarp warp = DetailWarpAt(far);
+        EXPECT_FALSE(warp.active) << far;
+        EXPECT_EQ(warp.c9[0], 0.0f) << far;
+        EXPECT_EQ(warp.c9[1], 0.0f) << far;
+    }
+    float last = near.c9[0];
+    for (float d = kDetailFullDistance; d < kDetailGoneDistance; d += 0.01f) {
+        const DetailWarp warp = DetailWarpAt(d);
+        EXPECT_TRUE(warp.active) << d;
+        EXPECT_LE(warp.c9[0], last) << d;
+        EXPECT_LT(last - warp.c9[0], 0.02f * near.c9[0]) << d;
+        EXPECT_NEAR(warp.c9[1] / near.c9[1], warp.c9[0] / near.c9[0], 1e-5f) << d;
+        last = warp.c9[0];
+    }
+    EXPECT_LT(last, 0.1f * near.c9[0]);
+}
+
 TEST(CloudDriftTest, FirstMinutesMatchMinusAngleOver80) {
     CloudDrift drift;
     double angle = 2.5;  // unwrapped, as the sun starts

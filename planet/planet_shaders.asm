@@ -1,4 +1,4 @@
-// The planet's four shader programs, embedded as RCDATA 420 and assembled at scene load by
+// The planet's shader programs, embedded as RCDATA 420 and assembled at scene load by
 // gfx/shader_assembler: a surface pair (vs_1_1 + ps_2_0) that lights the colour map with the sun,
 // bends it with the normal map and lays four drifting cloud copies over it, and an atmosphere pair
 // that blends a haze shell, brightened into glare towards the sun, over the planet and the sky.
@@ -10,12 +10,13 @@
 //   vertex c2      w = sun-glare exponent
 //   vertex c4-c7   view-projection matrix rows: clip = x c4 + y c5 + z c6 + w c7
 //   pixel  c1      z = cloud offset
-//   pixel  c6      (phase, drift per period, -, -): the flow's clock (PS2_Main_Flow only)
+//   pixel  c6      (phase, drift per period, -, -): the flow's clock (the two flowing programs)
+//   pixel  c9      (u, v, -, -): the warp's reach in map units (PS2_Main_FlowDetail only)
 // Samplers: s0 colour map (alpha = cloud weight), s1 tangent-space normal map packed as (n + 1) / 2,
-// s2 flow map (PS2_Main_Flow only).
+// s2 flow map (the flowing programs), s3 detail map (PS2_Main_FlowDetail only).
 // Vertex stream: position v0, normal v1, texture coordinate v2, tangent v3 (44 bytes).
-// Constants this text defines itself start at c8 (vertex) and c2 / c10 (pixel), above the ones
-// the renderer writes.
+// Constants this text defines itself are c8 and up (vertex) and those the renderer leaves free
+// (pixel: c2-c5, c7, c8, c10 and up).
 //
 // vs_1_1 reads one constant and one input register per instruction, so a second input is copied
 // into a temporary first; ps_2_0 instructions here read at most two constants and one t# each.
@@ -222,6 +223,120 @@ mul r6.w, r6.w, c4.z
 lrp r0.xyz, r6.w, r6, r8
 
 // output (F.rgb, 1): the surface is opaque
+mov r0.w, c4.x
+mov oC0, r0
+
+// entry PS2_Main_FlowDetail ps.2.0
+// PS2_Main_Flow with a warp below the colour map's texel for close views. Each flow copy first
+// reads the detail map (s3, wrapping; red and green are the warp's x and y, mean 0.5): copy A at
+// (32 u, 16 v), two detail texels to a colour texel of the full-size map; copy B mirrored east to
+// west, at 27 / 32 of that scale and offset, so the two tiles never line up. Both repeat a whole
+// number of times per map width and meet themselves at the seam. The two reads stream with their
+// copies and are cross-faded by copy A's weight w and divided by sqrt(w^2 + (1 - w)^2): two
+// independent reads blended evenly would halve the warp every half period, and the whole close
+// view would pulse with it. Less its mean and scaled by c9, the blend moves both copies' reads
+// of the colour and normal maps: the same offset for both, so the cross-fade never doubles an
+// edge. The map's magnified soft edges break into small eddies of its own colours. The renderer
+// scales c9 by its fade with distance, and the detail map's mips average to 0.5 where it would
+// alias. Reads depend three deep: flow, detail, maps. The cloud layers are blended before the
+// light rather than after it (the light is one factor for all of them), which saves four slots.
+//   pixel c9   (reach in u, reach in v, -, -) times the fade
+ps_2_0
+def c2, 4, 4.7, 5.5, 6.4
+def c3, 2, -1, 1.3, 0
+def c4, 1, 0.15, 0.25, 0.7
+def c5, 1, 0, 0, 0
+def c7, 6.02362205, -3.02362205, 0, 0
+def c8, 0.5, 1, 2, 0
+def c10, 32, 16, 0, 0
+def c11, -27, 13.5, 0, 0
+def c12, 0.3712, 0.618, 0, 0
+dcl v0.x
+dcl t0.xy
+dcl t2.xyz
+dcl_2d s0
+dcl_2d s1
+dcl_2d s2
+dcl_2d s3
+
+// cloud coordinates (u - k c1.z, v) for k = 4, 4.7, 5.5, 6.4
+mul r2, c2, c1.z
+mad r3.xy, -r2.x, c5, t0
+mad r4.xy, -r2.y, c5, t0
+mad r5.xy, -r2.z, c5, t0
+mad r6.xy, -r2.w, c5, t0
+
+// the flow as in PS2_Main_Flow: a = frac(c6.x + offset); with p = a - 0.5, copy B's
+// frac(a + 0.5) - 0.5 is p + 0.5 where p < 0 and p - 0.5 where p >= 0
+texld r9, t0, s2
+add r10.w, r9.z, c6.x
+frc r10.w, r10.w
+add r10.w, r10.w, -c8.x
+add r11.x, r10.w, c8.x
+add r11.y, r10.w, -c8.x
+cmp r11.w, r10.w, r11.y, r11.x
+abs r2.w, r10.w
+mad r2.w, r2.w, -c8.z, c8.y
+mul r10.w, r10.w, c6.y
+mul r11.w, r11.w, c6.y
+mad r9.xy, r9, c7.x, c7.y
+mad r10.xy, -r9, r10.w, t0
+mad r11.xy, -r9, r11.w, t0
+
+// the warp of each copy: A at (32 u, 16 v), B at (-27 u, 13.5 v) + (0.3712, 0.618)
+mul r0.xy, r10, c10
+mad r7.xy, r11, c11, c12
+texld r0, r0, s3
+texld r7, r7, s3
+
+// d = (lerp(B, A, w) - 0.5) / sqrt(2 w (w - 1) + 1); both copies' reads move by d c9
+lrp r8.xy, r2.w, r0, r7
+mad r2.y, r2.w, r2.w, -r2.w
+mad r2.y, r2.y, c8.z, c8.y
+rsq r2.y, r2.y
+add r8.xy, r8, -c8.x
+mul r8.xy, r8, r2.y
+mad r10.xy, r8, c9, r10
+mad r11.xy, r8, c9, r11
+
+// M and H from the two copies, M_k from the cloud coordinates, as in PS2_Main_Flow
+texld r7, r10, s0
+texld r8, r11, s0
+texld r9, r10, s1
+texld r10, r11, s1
+lrp r0, r2.w, r7, r8
+lrp r1, r2.w, r9, r10
+texld r3, r3, s0
+texld r4, r4, s0
+texld r5, r5, s0
+texld r6, r6, s0
+
+// n = xyz of normalise4(2H - 1 with y scaled by 1.3)
+mad r1, r1, c3.x, c3.y
+mul r1.y, r1.y, c3.z
+dp4 r7.x, r1, r1
+rsq r7.x, r7.x
+mul r1.xyz, r1, r7.x
+
+// s = saturate(lerp(1, 1.7, r) (n.l)); D = max(s, 0.15)
+dp3 r7.y, r1, t2
+mad r7.z, v0.x, c4.w, c4.x
+mul_sat r7.w, r7.z, r7.y
+max r7.w, r7.w, c4.y
+
+// per cloud layer, in order: w = 0.25 M_k.a; C.rgb = lerp(C.rgb, M_k.rgb, w) from C = M;
+// then F = C D
+mul r3.w, r3.w, c4.z
+lrp r8.xyz, r3.w, r3, r0
+mul r4.w, r4.w, c4.z
+lrp r0.xyz, r4.w, r4, r8
+mul r5.w, r5.w, c4.z
+lrp r8.xyz, r5.w, r5, r0
+mul r6.w, r6.w, c4.z
+lrp r0.xyz, r6.w, r6, r8
+mul r0.xyz, r0, r7.w
+
+// output (F.rgb, 1)
 mov r0.w, c4.x
 mov oC0, r0
 

@@ -2,6 +2,7 @@
 // run on a quad with chosen normals, tangents and texture coordinates over small synthetic maps,
 // and the pixels read back and compared with the CPU model (planet/shading_reference.h).
 #include <windows.h>
+#include <string>
 
 #include <d3d9.h>
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ class PlanetShadersDevice : public ::testing::Test {
         Program("VS_Main_Ultra", "vs.1.1", &surfaceVs_, nullptr);
         Program("PS2_Main_Ultra", "ps.2.0", nullptr, &surfacePs_);
         Program("PS2_Main_Flow", "ps.2.0", nullptr, &flowPs_);
+        Program("PS2_Main_FlowDetail", "ps.2.0", nullptr, &detailPs_);
         Program("VS_Atmosphere", "vs.1.1", &atmosphereVs_, nullptr);
         Program("PS2_Atmosphere", "ps.2.0", nullptr, &atmospherePs_);
     }
@@ -74,13 +76,14 @@ class PlanetShadersDevice : public ::testing::Test {
             device_->SetTexture(0, nullptr);
             device_->SetTexture(1, nullptr);
             device_->SetTexture(2, nullptr);
+            device_->SetTexture(3, nullptr);
             device_->SetVertexDeclaration(nullptr);
         }
         for (IUnknown* object :
              {static_cast<IUnknown*>(surfaceVs_), static_cast<IUnknown*>(surfacePs_),
-              static_cast<IUnknown*>(flowPs_), static_cast<IUnknown*>(atmosphereVs_),
-              static_cast<IUnknown*>(atmospherePs_), static_cast<IUnknown*>(declaration_),
-              static_cast<IUnknown*>(target_)}) {
+              static_cast<IUnknown*>(flowPs_), static_cast<IUnknown*>(detailPs_),
+              static_cast<IUnknown*>(atmosphereVs_), static_cast<IUnknown*>(atmospherePs_),
+              static_cast<IUnknown*>(declaration_), static_cast<IUnknown*>(target_)}) {
             if (object != nullptr)
                 object->Release();
         }
@@ -176,6 +179,7 @@ class PlanetShadersDevice : public ::testing::Test {
     IDirect3DVertexShader9* surfaceVs_ = nullptr;
     IDirect3DPixelShader9* surfacePs_ = nullptr;
     IDirect3DPixelShader9* flowPs_ = nullptr;
+    IDirect3DPixelShader9* detailPs_ = nullptr;
     IDirect3DVertexShader9* atmosphereVs_ = nullptr;
     IDirect3DPixelShader9* atmospherePs_ = nullptr;
     float worst_ = 0.0f;
@@ -307,7 +311,10 @@ struct FlowCase {
 // read at u - rate x offset for each copy and the two are blended by copy A's weight, as
 // FlowPhasesAt works them out; the map's colour changes halfway, so a copy read from the wrong
 // place or blended the wrong way round shows the other colour. The drift is made large (0.4 map
-// widths a period) so that the copies land on different texels.
+// widths a period) so that the copies land on different texels. The detail program must stream
+// the same way (it finds copy B's offset without a second frc) and move both copies' reads by
+// d c9: a uniform detail map gives both copies the same read, so d follows copy A's weight
+// through the cross-fade's contrast correction alone.
 TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
     constexpr float kDrift = 0.4f;
     const TwoHalves map;
@@ -328,50 +335,76 @@ TEST_F(PlanetShadersDevice, FlowingSurfaceReadsBothCopiesUpstream) {
     const Float4 identity[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     const float u = 0.55f;  // the first texel of the right half
 
+    struct Surface {
+        IDirect3DPixelShader9* shader;
+        BYTE detailGrey;  // 0: no detail map (PS2_Main_Flow)
+        float reach;      // the warp's c9, in map units both ways
+    };
     device_->SetVertexShader(surfaceVs_);
-    device_->SetPixelShader(flowPs_);
     device_->SetTexture(0, colour);
     device_->SetTexture(1, normalMap);
-    for (DWORD stage : {0u, 1u, 2u}) {
+    for (DWORD stage : {0u, 1u, 2u, 3u}) {
         device_->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
         device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
         device_->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
         device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     }
-    for (const FlowCase& c : cases) {
-        const Rgba flowTexel = {c.rateByte, 128, c.phaseByte, 255};
-        IDirect3DTexture9* flow = Texture(&flowTexel, 1);
-        ASSERT_NE(flow, nullptr);
-        device_->SetTexture(2, flow);
-        const PlanetVertexConstants constants = Constants(0.0f, {0, 0, -3}, 1.0f, 10.0f, identity);
-        VertexConstants(constants);
-        const float pixelC1[4] = {1.0f, 1.0f, 0.0f, 1.0f};
-        device_->SetPixelShaderConstantF(1, pixelC1, 1);
-        const float clock[4] = {c.phase, kDrift, 0.0f, 0.0f};
-        device_->SetPixelShaderConstantF(6, clock, 1);
+    // Without reach the warped program draws what the flowing one does. With it, both copies'
+    // reads move by d x 0.13: with grey 40, west by 0.041 where copy A is alone, and by 0.062 at
+    // w = 0.6, where only the cross-fade's contrast correction takes the still flow's read across
+    // the colour edge (every read lands at least 0.005 from a texel's edge).
+    for (const Surface& program :
+         {Surface{flowPs_, 0, 0.0f}, Surface{detailPs_, 40, 0.0f}, Surface{detailPs_, 40, 0.13f}}) {
+        SCOPED_TRACE(std::to_string(program.detailGrey) + ", reach " +
+                     std::to_string(program.reach));
+        device_->SetPixelShader(program.shader);
+        const float reach[4] = {program.reach, program.reach, 0.0f, 0.0f};
+        device_->SetPixelShaderConstantF(9, reach, 1);
+        const Rgba grey = {program.detailGrey, program.detailGrey, program.detailGrey, 255};
+        IDirect3DTexture9* detail = program.detailGrey != 0 ? Texture(&grey, 1) : nullptr;
+        device_->SetTexture(3, detail);
+        for (const FlowCase& c : cases) {
+            const Rgba flowTexel = {c.rateByte, 128, c.phaseByte, 255};
+            IDirect3DTexture9* flow = Texture(&flowTexel, 1);
+            ASSERT_NE(flow, nullptr);
+            device_->SetTexture(2, flow);
+            const PlanetVertexConstants constants =
+                Constants(0.0f, {0, 0, -3}, 1.0f, 10.0f, identity);
+            VertexConstants(constants);
+            const float pixelC1[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+            device_->SetPixelShaderConstantF(1, pixelC1, 1);
+            const float clock[4] = {c.phase, kDrift, 0.0f, 0.0f};
+            device_->SetPixelShaderConstantF(6, clock, 1);
 
-        PlanetVertex quad[4];
-        for (int i = 0; i < 4; ++i)
-            quad[i] = {{kCorners[i][0], kCorners[i][1], 0.5f}, {1, 0, 0}, u, 0.5f, {0, 0, 1}};
-        DrawQuad(quad);
-        device_->SetTexture(2, nullptr);
-        flow->Release();
+            PlanetVertex quad[4];
+            for (int i = 0; i < 4; ++i)
+                quad[i] = {{kCorners[i][0], kCorners[i][1], 0.5f}, {1, 0, 0}, u, 0.5f, {0, 0, 1}};
+            DrawQuad(quad);
+            device_->SetTexture(2, nullptr);
+            flow->Release();
 
-        const float rate = 3.0f * (c.rateByte - 128.0f) / 127.0f;
-        const FlowPhases phases = FlowPhasesAt(c.phase + c.phaseByte / 255.0, kDrift);
-        const Float4 copyA = ToFloat(map.texels[TexelIndex(u - rate * phases.offsetA)]);
-        const Float4 copyB = ToFloat(map.texels[TexelIndex(u - rate * phases.offsetB)]);
-        const float w = phases.weightA;
-        const Float4 blended = {w * copyA.x + (1 - w) * copyB.x, w * copyA.y + (1 - w) * copyB.y,
-                                w * copyA.z + (1 - w) * copyB.z, w * copyA.w + (1 - w) * copyB.w};
-        Float4 clouds[kCloudLayers];
-        for (int k = 0; k < kCloudLayers; ++k)
-            clouds[k] = ToFloat(map.texels[TexelIndex(u)]);  // no cloud drift: every layer at u
-        const SurfaceVertexOutput in = ShadeSurfaceVertex(quad[0], constants);
-        const Float4 predicted = ShadeSurfacePixel(in, blended, clouds, ToFloat(flat));
-        for (int probe : {8, 31, 55})
-            ExpectPixel(probe, 63 - probe / 2, predicted, c.what);
+            const float rate = 3.0f * (c.rateByte - 128.0f) / 127.0f;
+            const FlowPhases phases = FlowPhasesAt(c.phase + c.phaseByte / 255.0, kDrift);
+            const float w = phases.weightA;
+            const float grey = program.detailGrey / 255.0f;
+            const float warped = u + DetailDeviation(grey, grey, w) * program.reach;
+            const Float4 copyA = ToFloat(map.texels[TexelIndex(warped - rate * phases.offsetA)]);
+            const Float4 copyB = ToFloat(map.texels[TexelIndex(warped - rate * phases.offsetB)]);
+            const Float4 blended = {
+                w * copyA.x + (1 - w) * copyB.x, w * copyA.y + (1 - w) * copyB.y,
+                w * copyA.z + (1 - w) * copyB.z, w * copyA.w + (1 - w) * copyB.w};
+            Float4 clouds[kCloudLayers];
+            for (int k = 0; k < kCloudLayers; ++k)
+                clouds[k] = ToFloat(map.texels[TexelIndex(u)]);  // no cloud drift: every layer at u
+            const SurfaceVertexOutput in = ShadeSurfaceVertex(quad[0], constants);
+            const Float4 predicted = ShadeSurfacePixel(in, blended, clouds, ToFloat(flat));
+            for (int probe : {8, 31, 55})
+                ExpectPixel(probe, 63 - probe / 2, predicted, c.what);
+        }
+        device_->SetTexture(3, nullptr);
+        if (detail != nullptr)
+            detail->Release();
     }
     device_->SetTexture(0, nullptr);
     device_->SetTexture(1, nullptr);

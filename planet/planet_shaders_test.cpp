@@ -123,6 +123,7 @@ TEST(PlanetShaders, EverySectionAssemblesWithinItsProfile) {
         {"VS_Main_Ultra", "vs.1.1", false, {0, 1, 2, 4, 5, 6, 7}},
         {"PS2_Main_Ultra", "ps.2.0", true, {1}},
         {"PS2_Main_Flow", "ps.2.0", true, {1, 6}},
+        {"PS2_Main_FlowDetail", "ps.2.0", true, {1, 6, 9}},
         {"VS_Atmosphere", "vs.1.1", false, {0, 1, 2, 4, 5, 6, 7}},
         {"PS2_Atmosphere", "ps.2.0", true, {1}},
     };

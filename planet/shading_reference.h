@@ -71,6 +71,23 @@ SurfaceVertexOutput ShadeSurfaceVertex(const PlanetVertex& vertex,
 Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
                          const Float4 (&clouds)[kCloudLayers], const Float4& normalTexel);
 
+// Where PS2_Main_FlowDetail reads the detail map for the flow copies read at (u, v): copy A at
+// (32 u, 16 v), a tile to 128 x 128 texels of the full-size colour map; copy B mirrored east to
+// west at 27 / 32 of that scale and offset. Both repeat a whole number of times per map width,
+// so u and u + 1 read the same detail.
+struct DetailCoordinates {
+    float aU, aV;
+    float bU, bV;
+};
+DetailCoordinates DetailSampleCoordinates(float u, float v);
+
+// The two copies' reads a and b of one warp component (0..1, neutral at 0.5) cross-faded by copy
+// A's weight w (0..1) as the program does: (w a + (1 - w) b - 0.5) / sqrt(w^2 + (1 - w)^2), so
+// that the blend of two independent reads keeps their spread at every w. The program moves both
+// copies' reads of the colour and normal maps by this times its reach (planet_rules.h,
+// DetailWarpAt).
+float DetailDeviation(float a, float b, float w);
+
 AtmosphereVertexOutput ShadeAtmosphereVertex(const PlanetVertex& vertex,
                                              const PlanetVertexConstants& constants);
 

@@ -130,6 +130,51 @@ TEST(SurfaceShading, CloudLayersBlendInOrderAndVanishAtOffsetZero) {
     EXPECT_NEAR(ShadeSurfacePixel(night, black, lastWhite, kFlatNormal).x, 0.25f * 0.15f, 1e-6f);
 }
 
+// Both copies' detail repeats a whole number of times round the planet, so the seam at u = 0 / 1
+// reads the same detail on both sides; copy A's tile covers 128 x 128 colour texels, and copy B
+// runs the other way at another scale, so the two tiles never line up.
+TEST(SurfaceShading, DetailCoordinatesMeetThemselvesAtTheSeam) {
+    for (float v : {0.1f, 0.5f, 0.93f}) {
+        const DetailCoordinates a = DetailSampleCoordinates(0.0f, v);
+        const DetailCoordinates b = DetailSampleCoordinates(1.0f, v);
+        for (float step : {b.aU - a.aU, b.aV - a.aV, b.bU - a.bU, b.bV - a.bV})
+            EXPECT_NEAR(step, std::round(step), 1e-4f) << v;
+    }
+    const DetailCoordinates o = DetailSampleCoordinates(0.0f, 0.0f);
+    const DetailCoordinates east = DetailSampleCoordinates(1.0f / 4096.0f, 0.0f);
+    const DetailCoordinates north = DetailSampleCoordinates(0.0f, 1.0f / 2048.0f);
+    EXPECT_NEAR((east.aU - o.aU) * 128.0f, 1.0f, 1e-4f) << "tiles per 128 colour texels";
+    EXPECT_NEAR((north.aV - o.aV) * 128.0f, 1.0f, 1e-4f);
+    EXPECT_LT(east.bU - o.bU, 0.0f) << "copy B mirrored";
+    const float scaleB = (o.bU - east.bU) / (east.aU - o.aU);
+    EXPECT_GT(std::fabs(scaleB - 1.0f), 0.1f) << "copy B at the same scale as A";
+    EXPECT_NEAR((north.bV - o.bV) / (north.aV - o.aV), scaleB, 1e-3f) << "copy B stretched";
+}
+
+// The cross-fade keeps the warp's spread: over reads spread evenly about the mean, the mean
+// square of d is the same whether one copy is read alone or both are blended, so a close view
+// does not pulse as the copies take turns; and one copy alone gives its own read less 0.5.
+TEST(SurfaceShading, DetailCrossFadeKeepsItsContrast) {
+    auto meanSquare = [](float w) {
+        double sum = 0.0;
+        int n = 0;
+        for (int i = 0; i <= 20; ++i) {
+            for (int j = 0; j <= 20; ++j) {
+                const float d = DetailDeviation(i / 20.0f, j / 20.0f, w);
+                sum += d * d;
+                ++n;
+            }
+        }
+        return sum / n;
+    };
+    const double alone = meanSquare(1.0f);
+    for (float w : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f})
+        EXPECT_NEAR(meanSquare(w) / alone, 1.0, 1e-4) << w;
+    EXPECT_FLOAT_EQ(DetailDeviation(0.8f, 0.1f, 1.0f), 0.3f);
+    EXPECT_FLOAT_EQ(DetailDeviation(0.8f, 0.1f, 0.0f), -0.4f);
+    EXPECT_NEAR(DetailDeviation(0.7f, 0.7f, 0.5f), 0.2f * std::sqrt(2.0f), 1e-6f);
+}
+
 TEST(SurfaceShading, OutputIsOpaque) {
     const PlanetVertexConstants c = Constants(1.0f, {0, 0, -3}, 1.0f, 10.0f);
     const Float4 maps[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.5f}};

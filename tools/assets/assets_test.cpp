@@ -21,6 +21,7 @@
 #include "gfx/bmp.h"
 #include "gfx/image.h"
 #include "gfx/xfile.h"
+#include "tools/assets/detail_map.h"
 #include "tools/assets/flow_map.h"
 #include "tools/assets/generator.h"
 #include "tools/assets/palette.h"
@@ -327,6 +328,69 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
 // four changes of sign from pole to pole) and follows the flow's own jets (whose east runs toward
 // decreasing u); no rate is stored beyond full scale within 50 degrees of the equator; the fastest
 // jet runs at about one scale.
+// The detail map's warp is read as an offset from its mean: a mean off 127.5 would shift every
+// close view, a seam would draw a grid of lines over it, and each component must be there at all
+// and not clipped flat. Its x and y must be independent, or it would push edges along one
+// diagonal.
+TEST(DetailMap, WarpIsNeutralTilesWithoutASeamAndSwirls) {
+    const uint32_t size = 128;
+    const gfx::ImageLevel map = assets::MakeDetailMap(size);
+    ASSERT_EQ(map.width, size);
+    ASSERT_EQ(map.height, size);
+    const double n = double{size} * size;
+    auto at = [&](int channel, uint32_t i, uint32_t j) {
+        return static_cast<double>(map.bytes[(size_t{j % size} * size + i % size) * 4 + channel]);
+    };
+    double mean[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        double sum = 0.0, squares = 0.0;
+        int clipped = 0;
+        for (uint32_t j = 0; j < size; ++j) {
+            for (uint32_t i = 0; i < size; ++i) {
+                const double v = at(c, i, j);
+                sum += v;
+                squares += v * v;
+                clipped += v == 0.0 || v == 255.0;
+            }
+        }
+        mean[c] = sum / n;
+        EXPECT_NEAR(mean[c], 127.5, 0.5);
+        EXPECT_NEAR(std::sqrt(squares / n - mean[c] * mean[c]), 40.0, 4.0);
+        EXPECT_LT(clipped, static_cast<int>(n / 500));
+
+        // A seam is a kink: the second differences across each edge of the tile (at the last
+        // and the first texel, read wrapping) against those across the tile's middle, which is
+        // a lattice line of every noise in it as the edge is (their statistics differ from the
+        // cells' insides).
+        for (const bool alongX : {true, false}) {
+            SCOPED_TRACE(alongX ? "across x" : "across y");
+            auto bend = [&](uint32_t m, uint32_t k) {
+                const uint32_t before = m + size - 1, after = m + 1;
+                return alongX ? std::fabs(at(c, after, k) - 2.0 * at(c, m, k) + at(c, before, k))
+                              : std::fabs(at(c, k, after) - 2.0 * at(c, k, m) + at(c, k, before));
+            };
+            double middle = 0.0, seam = 0.0;
+            for (uint32_t k = 0; k < size; ++k) {
+                middle += bend(size / 2 - 1, k) + bend(size / 2, k);
+                seam += bend(size - 1, k) + bend(0, k);
+            }
+            EXPECT_LT(seam, 1.5 * middle) << "seam " << seam / size << ", middle " << middle / size;
+        }
+    }
+    double covariance = 0.0;
+    for (uint32_t j = 0; j < size; ++j)
+        for (uint32_t i = 0; i < size; ++i)
+            covariance += (at(0, i, j) - mean[0]) * (at(1, i, j) - mean[1]);
+    EXPECT_LT(std::fabs(covariance / n / (40.0 * 40.0)), 0.15);
+    for (size_t k = 0; k < map.bytes.size(); k += 4) {
+        ASSERT_EQ(map.bytes[k + 2], 128);
+        ASSERT_EQ(map.bytes[k + 3], 255);
+    }
+
+    EXPECT_EQ(assets::MakeDetailMap(size).bytes, map.bytes) << "not deterministic";
+}
+
 TEST(FlowMap, FollowsTheJetsBandByBand) {
     const assets::PlanetFlow flow(64);
     const uint32_t width = 256, height = 128;

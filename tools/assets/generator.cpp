@@ -8,6 +8,7 @@
 #include "gfx/xfile.h"
 #include "resources/resource_ids.h"
 #include "tools/assets/caption.h"
+#include "tools/assets/detail_map.h"
 #include "tools/assets/encode.h"
 #include "tools/assets/icon.h"
 #include "tools/assets/planet_maps.h"
@@ -28,6 +29,9 @@ double SecondsSince(Clock::time_point start) {
 
 constexpr int kJpegQuality = 92;
 constexpr uint32_t kFlareSize = 128;
+// The detail map: 256 texels are 128 of the full-size colour map at the shader's scale, ample
+// for a warp whose eddies are 8 colour texels wide.
+constexpr uint32_t kDetailMapSize = 256;
 
 // The show's look in the three pictures: the planet off-centre, lit from the side.
 ViewSettings SplashView() {
@@ -83,6 +87,14 @@ std::vector<uint8_t> MakePlanetNormalFile(const AssetInputs& in) {
 std::vector<uint8_t> MakePlanetFlowFile(const AssetInputs& in) {
     std::vector<uint8_t> bytes;
     if (gfx::WriteBmp24(in.planet.flow, bytes) != gfx::ImageStatus::Ok)
+        bytes.clear();
+    return bytes;
+}
+// Uncompressed, one level (the loader makes the mips): block compression would put steps into the
+// smooth warp.
+std::vector<uint8_t> MakePlanetDetailFile(const AssetInputs&) {
+    std::vector<uint8_t> bytes;
+    if (gfx::WriteBmp24(MakeDetailMap(kDetailMapSize), bytes) != gfx::ImageStatus::Ok)
         bytes.clear();
     return bytes;
 }

@@ -103,6 +103,8 @@ def tiling(close_path, period=None, size=1024):
     if period is not None:
         for k in (1, 2, 3):
             near = np.hypot(dx - k * period[0], dy - k * period[1]) <= 6
+            if not near.any():
+                break
             print("  near %d x period (%.0f, %.0f) px: %.3f" %
                   (k, k * period[0], k * period[1], auto[near].max()))
 
