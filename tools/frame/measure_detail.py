@@ -14,9 +14,11 @@ python3-numpy and python3-pil).
       linear filtering between texels, so the first ratio alone can read high on a soft frame.
   measure_detail.py tiling CLOSE.bmp [PERIOD_X PERIOD_Y]
       The autocorrelation of the close frame's fine detail (luminance minus a 16 px blur) over its
-      central 1024 x 1024 pixels: a repeating detail texture shows as peaks away from the origin.
-      Prints the highest value outside a 24 px radius (1 at the origin) with where it is, and, with
-      a period in pixels, the highest value within 6 px of each multiple of it up to 3.
+      central 1024 rows and up to 2048 columns, each lag divided by the Hann window's own
+      autocorrelation (lags where the windows overlap less than 5 % are left out): a repeating
+      detail texture shows as peaks away from the origin. Prints the highest value outside a 24 px
+      radius (1 at the origin) with where it is, and, with a period in pixels, the highest value
+      within 6 px of each multiple of it up to 3.
   measure_detail.py diff A.bmp B.bmp
       The RMS difference of two frames of the same size over every pixel and channel, in percent
       of full scale, and the largest single difference.
@@ -82,27 +84,36 @@ def blur(image, sigma):
     return np.real(np.fft.ifft2(np.fft.fft2(image) * gain))
 
 
-def tiling(close_path, period=None, size=1024):
+def tiling(close_path, period=None, size=1024, widest=2048):
     image = luminance(close_path)
     height, width = image.shape
-    size = min(size, height, width)
-    y0, x0 = (height - size) // 2, (width - size) // 2
-    crop = image[y0:y0 + size, x0:x0 + size]
+    rows, columns = min(size, height), min(widest, width)
+    y0, x0 = (height - rows) // 2, (width - columns) // 2
+    crop = image[y0:y0 + rows, x0:x0 + columns]
     fine = crop - blur(crop, 16.0 / 2.355)
-    fine = (fine - fine.mean()) * np.outer(np.hanning(size), np.hanning(size))
-    power = np.abs(np.fft.fft2(fine, s=(2 * size, 2 * size))) ** 2
-    auto = np.fft.fftshift(np.real(np.fft.ifft2(power)))
-    centre = size
-    auto /= auto[centre, centre]
-    dy, dx = np.mgrid[-size:size, -size:size]
+    window = np.outer(np.hanning(rows), np.hanning(columns))
+    fine = (fine - fine.mean()) * window
+
+    def correlate(signal):
+        spectrum = np.abs(np.fft.fft2(signal, s=(2 * rows, 2 * columns))) ** 2
+        return np.fft.fftshift(np.real(np.fft.ifft2(spectrum)))
+
+    # Divided by the window's own autocorrelation, so a lag is judged by the pixels that overlap
+    # at it and a peak far out is not hidden by the window's fall-off.
+    overlap = correlate(window)
+    usable = overlap > 0.05 * overlap.max()
+    auto = np.where(usable, correlate(fine) / np.where(usable, overlap, 1.0), 0.0)
+    cy, cx = rows, columns
+    auto /= auto[cy, cx]
+    dy, dx = np.mgrid[-rows:rows, -columns:columns]
     distance = np.hypot(dx, dy)
-    outside = np.where((distance > 24) & (distance < size // 2), auto, -np.inf)
+    outside = np.where((distance > 24) & usable, auto, -np.inf)
     peak = np.unravel_index(np.argmax(outside), outside.shape)
     print("highest autocorrelation beyond 24 px: %.3f at (%d, %d) px" %
-          (outside[peak], peak[1] - centre, peak[0] - centre))
+          (outside[peak], peak[1] - cx, peak[0] - cy))
     if period is not None:
         for k in (1, 2, 3):
-            near = np.hypot(dx - k * period[0], dy - k * period[1]) <= 6
+            near = (np.hypot(dx - k * period[0], dy - k * period[1]) <= 6) & usable
             if not near.any():
                 break
             print("  near %d x period (%.0f, %.0f) px: %.3f" %
