@@ -61,24 +61,6 @@ float SunLighting(const Vector3& bentNormal, const Vector3& light) {
     return Power(d, 0.9f);
 }
 
-// The normal map's texel: all four channels unpacked, y stretched by 1.3, normalised as a
-// 4-vector (so a flat texel gives z = 1 / sqrt 2).
-Vector3 UnpackNormal(const Float4& texel) {
-    float h[4] = {2.0f * texel.x - 1.0f, 2.0f * texel.y - 1.0f, 2.0f * texel.z - 1.0f,
-                  2.0f * texel.w - 1.0f};
-    h[1] *= 1.3f;
-    const float inverse = 1.0f / std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2] + h[3] * h[3]);
-    return {h[0] * inverse, h[1] * inverse, h[2] * inverse};
-}
-
-// The surface's light: saturate(lerp(1, 1.7, r) (n.l)) with a floor of 0.15.
-float SurfaceLight(const SurfaceVertexOutput& in, const Vector3& n) {
-    // The colour interpolator hands r over clamped to [0, 1].
-    const float r = Saturate(in.lighting);
-    const float s = Saturate(Lerp(1.0f, 1.7f, r) * Vec3Dot(n, in.tangentLight));
-    return std::max(s, 0.15f);
-}
-
 }  // namespace
 
 DetailCoordinates DetailSampleCoordinates(float u, float v) {
@@ -112,8 +94,17 @@ SurfaceVertexOutput ShadeSurfaceVertex(const PlanetVertex& vertex,
 
 Float4 ShadeSurfacePixel(const SurfaceVertexOutput& in, const Float4& colour,
                          const Float4 (&clouds)[kCloudLayers], const Float4& normalTexel) {
-    const Vector3 n = UnpackNormal(normalTexel);
-    const float lit = SurfaceLight(in, n);
+    // Normal: unpack all four channels, stretch y by 1.3, normalise as a 4-vector.
+    float h[4] = {2.0f * normalTexel.x - 1.0f, 2.0f * normalTexel.y - 1.0f,
+                  2.0f * normalTexel.z - 1.0f, 2.0f * normalTexel.w - 1.0f};
+    h[1] *= 1.3f;
+    const float inverse = 1.0f / std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2] + h[3] * h[3]);
+    const Vector3 n = {h[0] * inverse, h[1] * inverse, h[2] * inverse};
+
+    // The colour interpolator hands r over clamped to [0, 1].
+    const float r = Saturate(in.lighting);
+    const float s = Saturate(Lerp(1.0f, 1.7f, r) * Vec3Dot(n, in.tangentLight));
+    const float lit = std::max(s, 0.15f);
 
     Float4 f = {colour.x * lit, colour.y * lit, colour.z * lit, 1.0f};
     for (const Float4& cloud : clouds) {
