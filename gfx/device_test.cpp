@@ -190,6 +190,60 @@ TEST_F(DeviceTest, BlockChainExpandsLevelByLevelIntoArgb) {
     }
 }
 
+// A map carried at two sizes: the large file's one level on top of the smaller file's chain, each
+// level bit for bit; files that do not fit together make nothing.
+TEST_F(DeviceTest, TopLevelIsLaidOverAChainOfHalfItsSize) {
+    gfx::Image top, rest;
+    const std::vector<uint8_t> topFile = Dds(gfx::PixelFormat::Bc3, 64, 32, 1, &top);
+    const std::vector<uint8_t> restFile = Dds(gfx::PixelFormat::Bc3, 32, 16, 0, &rest);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        CreateTextureOverChain(device_, topFile.data(), topFile.size(), restFile.data(),
+                               restFile.size(), Options(D3DFMT_DXT5, D3DPOOL_MANAGED), &texture),
+        D3D_OK);
+    ASSERT_EQ(texture->GetLevelCount(), 7u);  // 64x32 over 32x16 .. 1x1
+    for (UINT i = 0; i < 7; ++i) {
+        const gfx::ImageLevel& level = i == 0 ? top.levels[0] : rest.levels[i - 1];
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(i, &desc);
+        EXPECT_EQ(desc.Width, level.width);
+        EXPECT_EQ(desc.Height, level.height);
+        EXPECT_EQ(LevelBytes(texture, i, level.rowPitch,
+                             gfx::RowCount(gfx::PixelFormat::Bc3, level.height)),
+                  level.bytes)
+            << "level " << i;
+    }
+    texture->Release();
+
+    const std::vector<uint8_t> sameSize = Dds(gfx::PixelFormat::Bc3, 64, 32, 0);
+    const std::vector<uint8_t> otherFormat = Dds(gfx::PixelFormat::Bc1, 32, 16, 0);
+    const std::vector<uint8_t> quarter = Dds(gfx::PixelFormat::Bc3, 16, 8, 0);
+    const std::vector<uint8_t> bitmap = Bmp24(32, 16);
+    const std::vector<uint8_t> cut(restFile.begin(), restFile.end() - 1);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& rest;
+        D3DFORMAT format;
+        HRESULT expected;
+    } cases[] = {
+        {"a chain of the same size", sameSize, D3DFMT_DXT5, D3DERR_INVALIDCALL},
+        {"a chain of a quarter the size", quarter, D3DFMT_DXT5, D3DERR_INVALIDCALL},
+        {"a chain in another block format", otherFormat, D3DFMT_DXT5, D3DERR_INVALIDCALL},
+        {"a chain that is not a DDS", bitmap, D3DFMT_DXT5, D3DERR_INVALIDCALL},
+        {"asked for in another block format", restFile, D3DFMT_DXT1, D3DERR_INVALIDCALL},
+        {"a chain cut short", cut, D3DFMT_DXT5, TruncatedFileResult()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        texture = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(
+            CreateTextureOverChain(device_, topFile.data(), topFile.size(), c.rest.data(),
+                                   c.rest.size(), Options(c.format, D3DPOOL_MANAGED), &texture),
+            c.expected);
+        EXPECT_EQ(texture, nullptr);
+    }
+}
+
 TEST_F(DeviceTest, BitmapExpandsToArgbTexels) {
     const std::vector<uint8_t> file = Bmp24(20, 12);
     IDirect3DTexture9* texture = nullptr;

@@ -103,6 +103,21 @@ HRESULT MoveToDefaultPool(IDirect3DDevice9* device, ComPtr<IDirect3DTexture9> st
     return D3D_OK;
 }
 
+// Whether a DDS file of `format` can fill a texture of `wanted` as it stands (see
+// ViewDirectLevels).
+bool FillsDirectly(gfx::PixelFormat format, gfx::PixelFormat wanted) {
+    return wanted == format || wanted == gfx::PixelFormat::Bgra8 ||
+           (format == gfx::PixelFormat::Bc1 && wanted == gfx::PixelFormat::Bc3);
+}
+
+// A DDS file's levels, or the status its parse gave.
+HRESULT ViewDdsFile(const void* data, size_t size, gfx::DdsView* view) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (data == nullptr || !gfx::IsDdsFile(bytes, size))
+        return D3DERR_INVALIDCALL;
+    return ParseStatusResult(gfx::ViewDds(bytes, size, *view));
+}
+
 // The file's own levels, when they are what was asked for: a DDS holding the requested levels
 // at the requested size, asked for in its own format, as DXT5 from DXT1, or as 32-bit texels.
 // Those go from the file straight into the locked levels, without a decoded copy in between;
@@ -121,8 +136,7 @@ bool ViewDirectLevels(const void* data, size_t size, const gfx::TextureRequest& 
     *count = request.mipLevels == gfx::kFullMipChain ? full : std::min(request.mipLevels, full);
     if (view->levels.size() < *count)
         return false;
-    return request.format == view->format || request.format == gfx::PixelFormat::Bgra8 ||
-           (view->format == gfx::PixelFormat::Bc1 && request.format == gfx::PixelFormat::Bc3);
+    return FillsDirectly(view->format, request.format);
 }
 
 HRESULT FillDirect(IDirect3DTexture9* texture, const gfx::DdsView& view, uint32_t count,
@@ -230,6 +244,56 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size
     if (FAILED(hr))
         return hr;
     return UploadTextureImage(device, image, options.usage, options.format, options.pool, texture);
+}
+
+HRESULT CreateTextureOverChain(IDirect3DDevice9* device, const void* top, size_t topSize,
+                               const void* rest, size_t restSize, const TextureOptions& options,
+                               IDirect3DTexture9** texture) {
+    if (texture == nullptr)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    gfx::PixelFormat wanted;
+    if (!PixelFormatFor(options.format, &wanted))
+        return D3DERR_NOTAVAILABLE;
+    gfx::DdsView upper, lower;
+    HRESULT hr = ViewDdsFile(top, topSize, &upper);
+    if (FAILED(hr))
+        return hr;
+    hr = ViewDdsFile(rest, restSize, &lower);
+    if (FAILED(hr))
+        return hr;
+    const gfx::DdsLevelView& head = upper.levels[0];
+    const gfx::DdsLevelView& next = lower.levels[0];
+    if (upper.format != lower.format || !FillsDirectly(upper.format, wanted) ||
+        next.width != std::max(1u, head.width / 2) ||
+        next.height != std::max(1u, head.height / 2) || (head.width == 1 && head.height == 1))
+        return D3DERR_INVALIDCALL;
+    gfx::DdsView joined;
+    joined.format = upper.format;
+    joined.levels.push_back(head);
+    const uint32_t full = gfx::FullMipCount(head.width, head.height);
+    for (size_t i = 0; i < lower.levels.size() && joined.levels.size() < full; ++i)
+        joined.levels.push_back(lower.levels[i]);
+    ComPtr<IDirect3DTexture9> made;
+    hr = CreateDirect(device, joined, static_cast<uint32_t>(joined.levels.size()), options, wanted,
+                      &made);
+    *texture = made.Detach();
+    return hr;
+}
+
+HRESULT CreateTextureOverChainFromResources(IDirect3DDevice9* device, HMODULE module, int topId,
+                                            int restId, const TextureOptions& options,
+                                            IDirect3DTexture9** texture) {
+    if (texture == nullptr)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    ResourceData top, rest;
+    if (!FindResourceData(module, topId, &top) || !FindResourceData(module, restId, &rest))
+        return D3DERR_NOTFOUND;
+    return CreateTextureOverChain(device, top.bytes, top.size, rest.bytes, rest.size, options,
+                                  texture);
 }
 
 HRESULT CreateTextureFromResource(IDirect3DDevice9* device, HMODULE module, int id,

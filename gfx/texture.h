@@ -64,6 +64,23 @@ HRESULT CreateTextureFromMemory(IDirect3DDevice9* device, const void* data, size
 HRESULT CreateTextureFromResource(IDirect3DDevice9* device, HMODULE module, int id,
                                   const TextureOptions& options, IDirect3DTexture9** texture);
 
+// A texture carried as two DDS files so that no level is stored twice: level 0 from `top` (its
+// first level) and the levels below it from `rest` (its whole chain, as it stands), for a map
+// whose larger size is only used on cards that take it while its smaller chain serves the rest.
+// Both files are in one block format; `rest`'s first level is half of `top`'s each way (rounded
+// down, at least 1). The texture is made in options.format (the files' own, DXT5 from DXT1, or
+// 32-bit texels) and options.pool with 1 + the levels of `rest`, up to the full chain; width,
+// height, mip count and filters are not read, nothing is resampled. D3DERR_INVALIDCALL when the
+// two do not fit together, otherwise as CreateTextureFromMemory.
+HRESULT CreateTextureOverChain(IDirect3DDevice9* device, const void* top, size_t topSize,
+                               const void* rest, size_t restSize, const TextureOptions& options,
+                               IDirect3DTexture9** texture);
+
+// The same from RCDATA resources `topId` and `restId` of `module`.
+HRESULT CreateTextureOverChainFromResources(IDirect3DDevice9* device, HMODULE module, int topId,
+                                            int restId, const TextureOptions& options,
+                                            IDirect3DTexture9** texture);
+
 // The pipeline's request for the given options (exposed for tests and the benchmark). False when
 // the format is not one this layer writes.
 bool TextureRequestFor(const TextureOptions& options, gfx::TextureRequest* request);

@@ -214,10 +214,16 @@ MapSize CPlanet::MapSizeForDevice(int detail) const {
     return PlanetMapSize(detail, ReadCardLimits(device));
 }
 
-// The colour map stays block-compressed; its alpha is the cloud weight.
+// The colour map stays block-compressed; its alpha is the cloud weight. On a card that takes it,
+// the large map (411) is laid over the full-size chain (410) as its top level: a close pass then
+// shows the weather traced at twice the density, while every view that reads the chain from its
+// second level down reads what the full-size map gives. If the large texture cannot be made, the
+// full-size map is loaded as on any other card.
 void CPlanet::LoadColourMap(int detail) {
     ReleaseAndNull(colourMap);
-    const MapSize size = MapSizeForDevice(detail);
+    colourMapSize_ = {0, 0};
+    const CardLimits card = ReadCardLimits(device);
+    const MapSize size = PlanetMapSize(detail, card);
     TextureOptions options;
     options.width = size.width;
     options.height = size.height;
@@ -226,8 +232,17 @@ void CPlanet::LoadColourMap(int detail) {
     options.pool = D3DPOOL_MANAGED;
     options.filter = kFilterTriangle;
     options.mipFilter = kFilterTriangle;
+    if (ColourMapSize(detail, card).width > size.width &&
+        SUCCEEDED(CreateTextureOverChainFromResources(device, module_, kPlanetLargeColourMapId,
+                                                      kPlanetColourMapId, options, &colourMap))) {
+        colourMapSize_ = ColourMapSize(detail, card);
+        return;
+    }
+    colourMap = nullptr;
     if (FAILED(CreateTextureFromResource(device, module_, kPlanetColourMapId, options, &colourMap)))
         colourMap = nullptr;
+    else
+        colourMapSize_ = size;
 }
 
 // The normal map is expanded to 32 bits a texel: block artefacts in a normal show as facets.
@@ -281,7 +296,7 @@ void CPlanet::Render(float distance) {
     const float cosSun = static_cast<float>(std::cos(sunAngle));
     const float sinSun = static_cast<float>(std::sin(sunAngle));
 
-    const DetailWarp detailWarp = DetailWarpAt(distance);
+    const DetailWarp detailWarp = DetailWarpAt(distance, colourMapSize_);
     const bool detailed =
         Flows() && detailWarp.active && detailMap != nullptr && detailPixelShader != nullptr;
 

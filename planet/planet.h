@@ -2,15 +2,16 @@
 // map lit by the sun, relief from the normal map, four drifting cloud layers) and the atmosphere
 // shell of radius 1.025 blended over it.
 //
-// It owns the colour map (RCDATA 410, DXT5), the normal map (412, expanded to A8R8G8B8), the flow
-// map (414, the velocity the colour map was made with), the detail map (416, a warp below the
-// colour map's texel), the sphere mesh (501) rebuilt in the 44-byte layout position / normal /
-// texture coordinate 0 / tangent, its vertex declaration, and the six programs assembled from the
-// shader text (420): VS_Main_Ultra with PS2_Main_Flow (the surface streaming along the flow map),
-// PS2_Main_FlowDetail (the same with the detail map, for close views while both it and the map
-// exist) or, without the flow map or its program, PS2_Main_Ultra (the still surface) for the
-// body, VS_Atmosphere and PS2_Atmosphere for the shell. Units: planet
-// radii; the sun angle in radians.
+// It owns the colour map (RCDATA 410, DXT5; on a card that takes 8192-wide textures, the large
+// map 411 over 410's chain: planet_rules.h, ColourMapSize), the normal map (412, expanded to
+// A8R8G8B8), the flow map (414, the velocity the colour map was made with), the detail map (416, a
+// warp below the colour map's texel), the sphere mesh (501) rebuilt in the 44-byte layout position
+// / normal / texture coordinate 0 / tangent, its vertex declaration, and the six programs assembled
+// from the shader text (420): VS_Main_Ultra with PS2_Main_Flow (the surface streaming along the
+// flow map), PS2_Main_FlowDetail (the same with the detail map, for close views while both it and
+// the map exist) or, without the flow map or its program, PS2_Main_Ultra (the still surface) for
+// the body, VS_Atmosphere and PS2_Atmosphere for the shell. Units: planet radii; the sun angle in
+// radians.
 //
 // Lifecycle: construct (everything empty) -> Load(detail, step) for steps 5, 4, 3, 2, 1, in that
 // order, one per loading-screen stage (5: mesh, declaration and programs; 4: colour map; 2: normal
@@ -35,6 +36,7 @@
 
 // Resource numbers of what the planet loads.
 constexpr int kPlanetColourMapId = IDR_PLANET_COLOUR_MAP;
+constexpr int kPlanetLargeColourMapId = IDR_PLANET_COLOUR_MAP_LARGE;
 constexpr int kPlanetNormalMapId = IDR_PLANET_NORMAL_MAP;
 constexpr int kPlanetFlowMapId = IDR_PLANET_FLOW_MAP;
 constexpr int kPlanetDetailMapId = IDR_PLANET_DETAIL_MAP;
@@ -108,4 +110,6 @@ class CPlanet {
 
     HMODULE module_;
     CloudDrift cloudDrift_;
+    // The colour map's top level as loaded; the detail warp's reach is measured in its texels.
+    MapSize colourMapSize_ = {0, 0};
 };

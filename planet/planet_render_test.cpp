@@ -303,10 +303,12 @@ TEST_F(PlanetRenderTest, LoadsTheAssetsAndDrawsSkyAndPlanet) {
 
     const CardLimits card = DeviceLimits();
     const MapSize planetSize = PlanetMapSize(kShowDetail, card);
-    const DWORD chain =
-        1 + static_cast<DWORD>(std::log2(std::max(planetSize.width, planetSize.height)));
-    ExpectTexture(planet.colourMap, planetSize, D3DFMT_DXT5, chain);
-    ExpectTexture(planet.normalMap, planetSize, D3DFMT_A8R8G8B8, chain);
+    auto chain = [](MapSize size) {
+        return 1 + static_cast<DWORD>(std::log2(std::max(size.width, size.height)));
+    };
+    const MapSize colourSize = ColourMapSize(kShowDetail, card);
+    ExpectTexture(planet.colourMap, colourSize, D3DFMT_DXT5, chain(colourSize));
+    ExpectTexture(planet.normalMap, planetSize, D3DFMT_A8R8G8B8, chain(planetSize));
     ExpectTexture(sky.texture, SkyMapSize(kShowDetail, card), D3DFMT_DXT5, 1);
     ExpectTexture(planet.flowMap, {512, 256}, D3DFMT_X8R8G8B8, 1);
     ExpectTexture(planet.detailMap, {256, 256}, D3DFMT_X8R8G8B8, 9);

@@ -8,6 +8,8 @@ namespace {
 constexpr uint32_t kFullWidth = 4096;
 constexpr uint32_t kNarrowWidth = 2048;
 constexpr uint64_t kMemoryForFullWidth = 100ull * 1024 * 1024;
+constexpr uint32_t kLargeWidth = 8192;
+constexpr uint64_t kMemoryForLargeColourMap = 512ull * 1024 * 1024;
 
 constexpr double kTurn = 6.283185307179586;
 // Over this many map widths every layer speed moves a whole number of widths.
@@ -55,6 +57,15 @@ MapSize PlanetMapSize(int detail, const CardLimits& card) {
     return size;
 }
 
+MapSize ColourMapSize(int detail, const CardLimits& card) {
+    const MapSize size = PlanetMapSize(detail, card);
+    if (detail != 3 || !card.capsRead || size.width != kFullWidth ||
+        card.maxTextureWidth < kLargeWidth ||
+        card.availableTextureMemory < kMemoryForLargeColourMap)
+        return size;
+    return {2 * size.width, 2 * size.height};
+}
+
 MapSize SkyMapSize(int detail, const CardLimits& card) {
     MapSize size = DetailMapSize(detail);
     return card.capsRead ? NarrowForWidth(size, card) : size;
@@ -71,7 +82,7 @@ float GlareExponent(float distance) {
     return 60.0f + scaled / 2.75f;
 }
 
-DetailWarp DetailWarpAt(float distance) {
+DetailWarp DetailWarpAt(float distance, MapSize colourMap) {
     DetailWarp warp = {false, {0.0f, 0.0f, 0.0f, 0.0f}};
     if (!(distance < kDetailGoneDistance))
         return warp;
@@ -80,8 +91,12 @@ DetailWarp DetailWarpAt(float distance) {
             ? 1.0f
             : (kDetailGoneDistance - distance) / (kDetailGoneDistance - kDetailFullDistance);
     warp.active = true;
-    warp.c9[0] = kDetailWarpTexels / 4096.0f * fade;
-    warp.c9[1] = kDetailWarpTexels / 2048.0f * fade;
+    // Texels of the full-size map, or of the large one where it is drawn.
+    const float width =
+        static_cast<float>(colourMap.width > kFullWidth ? colourMap.width : kFullWidth);
+    const float height = static_cast<float>(colourMap.width > kFullWidth ? colourMap.height : 2048);
+    warp.c9[0] = kDetailWarpTexels / width * fade;
+    warp.c9[1] = kDetailWarpTexels / height * fade;
     return warp;
 }
 

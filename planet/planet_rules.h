@@ -32,6 +32,13 @@ MapSize DetailMapSize(int detail);
 // so a narrowed level-3 map is square.
 MapSize PlanetMapSize(int detail, const CardLimits& card);
 
+// The colour map: as PlanetMapSize, but twice as large each way (8192 x 4096) at level 3 on a
+// card that takes 8192-wide textures and tells of at least 512 MiB of free texture memory. The
+// large map's chain is 43 MiB against the full-size one's 11 MiB; the margin leaves room for the
+// normal map (43 MiB with its chain), a device of the same card on every further display, and
+// other programs. Where the card cannot tell its limits, the level's own size.
+MapSize ColourMapSize(int detail, const CardLimits& card);
+
 // The sky panorama: as the planet maps, but memory is never consulted.
 MapSize SkyMapSize(int detail, const CardLimits& card);
 
@@ -42,12 +49,13 @@ float GlareExponent(float distance);
 
 // The warp below the colour map's texel (PS2_Main_FlowDetail): the pixel constant c9, its reach
 // in map units along u and v. At full strength that is 2.5 texels of the full-size colour map
-// (4096 x 2048) per unit of the warp's read, so the read's spread (0.157 about its mean) moves the
-// map by about 0.4 of a texel: enough to break a magnified soft edge into eddies, too little to
-// move a feature or break a filament a texel wide. It is scaled by a fade with the camera's
-// distance: full up to 1.8 planet radii (a colour texel two pixels or more at 1080 lines), gone
-// from 2.6 on, linear between; `active` is false from 2.6 on, where the surface is drawn by the
-// program without the warp, exactly as before.
+// (4096 x 2048), or of the large map (8192 x 4096) where that is drawn, per unit of the warp's
+// read, so the read's spread (0.157 about its mean) moves the map by about 0.4 of its texel:
+// enough to break a magnified soft edge into eddies, too little to move a feature or break a
+// filament a texel wide. A narrowed map (2048 wide) is moved by as much as the full-size one.
+// It is scaled by a fade with the camera's distance: full up to 1.8 planet radii (a colour
+// texel two pixels or more at 1080 lines), gone from 2.6 on, linear between; `active` is false
+// from 2.6 on, where the surface is drawn by the program without the warp, exactly as before.
 struct DetailWarp {
     bool active;
     float c9[4];
@@ -57,7 +65,7 @@ constexpr float kDetailWarpTexels = 2.5f;
 constexpr float kDetailFullDistance = 1.8f;
 constexpr float kDetailGoneDistance = 2.6f;
 
-DetailWarp DetailWarpAt(float distance);
+DetailWarp DetailWarpAt(float distance, MapSize colourMap = {4096, 2048});
 
 // The surface shader's cloud offset. It follows the sun angle as -angle / 80, but is accumulated
 // from the angle's per-frame change in double precision and kept in [-5, 5) (as a float, in

@@ -14,36 +14,74 @@ struct MapCase {
     int detail;
     CardLimits card;
     MapSize planet;
+    MapSize colour;
     MapSize sky;
 };
 
 TEST(MapSizeTest, FollowsDetailWidthAndMemory) {
     const CardLimits big = {true, 8192, 512 * kMiB};
     const MapCase cases[] = {
-        {"level 1", 1, big, {2048, 1024}, {2048, 1024}},
-        {"level 2", 2, big, {2048, 2048}, {2048, 2048}},
-        {"level 3", 3, big, {4096, 2048}, {4096, 2048}},
-        {"unknown level 0", 0, big, {2048, 1024}, {2048, 1024}},
-        {"unknown level 7", 7, big, {2048, 1024}, {2048, 1024}},
-        {"level 3, widest 2048", 3, {true, 2048, 512 * kMiB}, {2048, 2048}, {2048, 2048}},
-        {"level 3, widest 4096", 3, {true, 4096, 512 * kMiB}, {4096, 2048}, {4096, 2048}},
-        {"level 3, 99 MiB", 3, {true, 8192, 99 * kMiB}, {2048, 2048}, {4096, 2048}},
+        {"level 1", 1, big, {2048, 1024}, {2048, 1024}, {2048, 1024}},
+        {"level 2", 2, big, {2048, 2048}, {2048, 2048}, {2048, 2048}},
+        {"level 3", 3, big, {4096, 2048}, {8192, 4096}, {4096, 2048}},
+        {"unknown level 0", 0, big, {2048, 1024}, {2048, 1024}, {2048, 1024}},
+        {"unknown level 7", 7, big, {2048, 1024}, {2048, 1024}, {2048, 1024}},
+        {"level 3, widest 2048",
+         3,
+         {true, 2048, 512 * kMiB},
+         {2048, 2048},
+         {2048, 2048},
+         {2048, 2048}},
+        {"level 3, widest 4096",
+         3,
+         {true, 4096, 512 * kMiB},
+         {4096, 2048},
+         {4096, 2048},
+         {4096, 2048}},
+        {"level 3, widest 16384",
+         3,
+         {true, 16384, 4096 * kMiB},
+         {4096, 2048},
+         {8192, 4096},
+         {4096, 2048}},
+        {"level 3, 1 byte under 512 MiB",
+         3,
+         {true, 8192, 512 * kMiB - 1},
+         {4096, 2048},
+         {4096, 2048},
+         {4096, 2048}},
+        {"level 3, 99 MiB", 3, {true, 8192, 99 * kMiB}, {2048, 2048}, {2048, 2048}, {4096, 2048}},
         {"level 3, 1 byte under 100 MiB",
          3,
          {true, 8192, 100 * kMiB - 1},
          {2048, 2048},
+         {2048, 2048},
          {4096, 2048}},
-        {"level 3, exactly 100 MiB", 3, {true, 8192, 100 * kMiB}, {4096, 2048}, {4096, 2048}},
-        {"level 1, no memory", 1, {true, 8192, 0}, {2048, 1024}, {2048, 1024}},
-        {"level 2, no memory", 2, {true, 8192, 0}, {2048, 2048}, {2048, 2048}},
-        {"level 3, caps unread", 3, {false, 1024, 0}, {4096, 2048}, {4096, 2048}},
-        {"level 2, caps unread", 2, {false, 1024, 0}, {2048, 2048}, {2048, 2048}},
+        {"level 3, exactly 100 MiB",
+         3,
+         {true, 8192, 100 * kMiB},
+         {4096, 2048},
+         {4096, 2048},
+         {4096, 2048}},
+        {"level 1, no memory", 1, {true, 8192, 0}, {2048, 1024}, {2048, 1024}, {2048, 1024}},
+        {"level 2, no memory", 2, {true, 8192, 0}, {2048, 2048}, {2048, 2048}, {2048, 2048}},
+        {"level 3, caps unread", 3, {false, 1024, 0}, {4096, 2048}, {4096, 2048}, {4096, 2048}},
+        {"level 3, caps unread, memory not looked at",
+         3,
+         {false, 8192, 4096 * kMiB},
+         {4096, 2048},
+         {4096, 2048},
+         {4096, 2048}},
+        {"level 2, caps unread", 2, {false, 1024, 0}, {2048, 2048}, {2048, 2048}, {2048, 2048}},
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.name);
         const MapSize planet = PlanetMapSize(c.detail, c.card);
         EXPECT_EQ(planet.width, c.planet.width);
         EXPECT_EQ(planet.height, c.planet.height);
+        const MapSize colour = ColourMapSize(c.detail, c.card);
+        EXPECT_EQ(colour.width, c.colour.width);
+        EXPECT_EQ(colour.height, c.colour.height);
         const MapSize sky = SkyMapSize(c.detail, c.card);
         EXPECT_EQ(sky.width, c.sky.width);
         EXPECT_EQ(sky.height, c.sky.height);
@@ -83,6 +121,14 @@ TEST(DetailWarpTest, FullUpCloseFadingToNothingFarther) {
     EXPECT_TRUE(near.active);
     EXPECT_FLOAT_EQ(near.c9[0] * 4096.0f, kDetailWarpTexels);
     EXPECT_FLOAT_EQ(near.c9[1] * 2048.0f, kDetailWarpTexels);
+    // As many texels of the large map where it is drawn, and of the full-size one on a card
+    // that narrows the map.
+    const DetailWarp large = DetailWarpAt(1.4f, {8192, 4096});
+    EXPECT_FLOAT_EQ(large.c9[0] * 8192.0f, kDetailWarpTexels);
+    EXPECT_FLOAT_EQ(large.c9[1] * 4096.0f, kDetailWarpTexels);
+    const DetailWarp narrowed = DetailWarpAt(1.4f, {2048, 2048});
+    EXPECT_EQ(narrowed.c9[0], near.c9[0]);
+    EXPECT_EQ(narrowed.c9[1], near.c9[1]);
     EXPECT_EQ(DetailWarpAt(kDetailFullDistance).c9[0], near.c9[0]);
     for (float far : {kDetailGoneDistance, 3.5f, 5.0f, 1e9f}) {
         const DetailWarp warp = DetailWarpAt(far);

@@ -57,6 +57,7 @@
 /* The sky and the planet: maps, meshes and the planet's shader text. */
 #define IDR_SKY_MAP 400
 #define IDR_PLANET_COLOUR_MAP 410
+#define IDR_PLANET_COLOUR_MAP_LARGE 411
 #define IDR_PLANET_NORMAL_MAP 412
 #define IDR_PLANET_FLOW_MAP 414
 #define IDR_PLANET_DETAIL_MAP 416

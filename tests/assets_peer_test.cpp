@@ -42,14 +42,14 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"planet_color.dds", D3DFMT_DXT5}, {"planet_normal.dds", D3DFMT_DXT1},
-    {"sky.dds", D3DFMT_DXT1},          {"halo.dds", D3DFMT_DXT5},
-    {"rays_long.jpg", D3DFMT_R8G8B8},  {"rays_short.jpg", D3DFMT_R8G8B8},
-    {"sun.jpg", D3DFMT_R8G8B8},        {"splash.jpg", D3DFMT_R8G8B8},
-    {"bar.jpg", D3DFMT_R8G8B8},        {"preview.bmp", D3DFMT_P8},
-    {"dialog.bmp", D3DFMT_P8},         {"flare_390.bmp", D3DFMT_P8},
-    {"flare_395.bmp", D3DFMT_P8},      {"flare_380.bmp", D3DFMT_P8},
-    {"flare_389.bmp", D3DFMT_P8},
+    {"planet_color.dds", D3DFMT_DXT5},  {"planet_color_large.dds", D3DFMT_DXT5},
+    {"planet_normal.dds", D3DFMT_DXT1}, {"sky.dds", D3DFMT_DXT1},
+    {"halo.dds", D3DFMT_DXT5},          {"rays_long.jpg", D3DFMT_R8G8B8},
+    {"rays_short.jpg", D3DFMT_R8G8B8},  {"sun.jpg", D3DFMT_R8G8B8},
+    {"splash.jpg", D3DFMT_R8G8B8},      {"bar.jpg", D3DFMT_R8G8B8},
+    {"preview.bmp", D3DFMT_P8},         {"dialog.bmp", D3DFMT_P8},
+    {"flare_390.bmp", D3DFMT_P8},       {"flare_395.bmp", D3DFMT_P8},
+    {"flare_380.bmp", D3DFMT_P8},       {"flare_389.bmp", D3DFMT_P8},
 };
 
 class AssetsPeer : public ::testing::Test {

@@ -138,6 +138,7 @@ TEST_F(GeneratedAssets, EveryFileReadsBackWithItsSizeFormatAndLevels) {
     const uint32_t full = gfx::FullMipCount(256, 128);
     std::vector<Expect> table = {
         {"planet_color.dds", gfx::PixelFormat::Bc3, 256, 128, full},
+        {"planet_color_large.dds", gfx::PixelFormat::Bc3, 512, 256, 1},
         {"planet_normal.dds", gfx::PixelFormat::Bc1, 256, 128, full},
         {"sky.dds", gfx::PixelFormat::Bc1, 256, 128, 1},
         {"halo.dds", gfx::PixelFormat::Bc3, 256, 256, 9},
@@ -218,7 +219,8 @@ double ColumnDifference(const gfx::ImageLevel& level, uint32_t a, uint32_t b) {
 
 TEST_F(GeneratedAssets, MapsContinueAcrossTheSeam) {
     ASSERT_TRUE(ok_) << error_;
-    for (const char* name : {"planet_color.dds", "planet_normal.dds", "sky.dds"}) {
+    for (const char* name :
+         {"planet_color.dds", "planet_color_large.dds", "planet_normal.dds", "sky.dds"}) {
         SCOPED_TRACE(name);
         gfx::Image image = Decode(name);
         gfx::ImageLevel top = gfx::DecodeLevelToRgba(image.format, image.levels[0]);
@@ -231,6 +233,49 @@ TEST_F(GeneratedAssets, MapsContinueAcrossTheSeam) {
         // Column W-1 is the western neighbour of column 0: no larger step than anywhere else.
         EXPECT_LE(ColumnDifference(top, w - 1, 0), 2.0 * typical + 1.0);
     }
+}
+
+// Correlation of the luminance of `full` with that of `large` averaged over 2 x 2 texels, the
+// averages taken `shift` large texels east (wrapping round the planet) and `down` south of where
+// they belong.
+double CorrelationWithHalvedLarge(const gfx::ImageLevel& full, const gfx::ImageLevel& large,
+                                  uint32_t shift, uint32_t down = 0) {
+    auto luminance = [](const gfx::ImageLevel& level, uint32_t x, uint32_t y) {
+        const uint8_t* p = &level.bytes[(size_t(y) * level.width + x % level.width) * 4];
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    const double n = double(full.width) * full.height;
+    for (uint32_t y = 0; y < full.height; ++y) {
+        for (uint32_t x = 0; x < full.width; ++x) {
+            const uint32_t lx = 2 * x + shift, ly = std::min(2 * y + down, large.height - 2);
+            const double b =
+                0.25 * (luminance(large, lx, ly) + luminance(large, lx + 1, ly) +
+                        luminance(large, lx, ly + 1) + luminance(large, lx + 1, ly + 1));
+            const double a = luminance(full, x, y);
+            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+        }
+    }
+    const double cov = sab / n - sa / n * sb / n;
+    return cov / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
+}
+
+// The large colour map is the same weather as the full-size one, texel for texel: halved, it
+// lines up with it, and better than it would one texel off.
+TEST_F(GeneratedAssets, LargeColourMapIsTheSameWeatherAtTwiceTheSize) {
+    ASSERT_TRUE(ok_) << error_;
+    const gfx::Image fullImage = Decode("planet_color.dds");
+    const gfx::Image largeImage = Decode("planet_color_large.dds");
+    const gfx::ImageLevel full = gfx::DecodeLevelToRgba(fullImage.format, fullImage.levels[0]);
+    const gfx::ImageLevel large = gfx::DecodeLevelToRgba(largeImage.format, largeImage.levels[0]);
+    ASSERT_EQ(large.width, 2 * full.width);
+    ASSERT_EQ(large.height, 2 * full.height);
+    const double aligned = CorrelationWithHalvedLarge(full, large, 0);
+    EXPECT_GT(aligned, 0.9);
+    // The bands run east-west, so a texel off along them costs little and one across them a lot.
+    EXPECT_GT(aligned, CorrelationWithHalvedLarge(full, large, 2));
+    EXPECT_GT(aligned, CorrelationWithHalvedLarge(full, large, large.width - 2));
+    EXPECT_GT(aligned, CorrelationWithHalvedLarge(full, large, 0, 2) + 0.05);
 }
 
 // The one list gives every file its own name and its own resource id.

@@ -81,6 +81,14 @@ using Maker = std::vector<uint8_t> (*)(const AssetInputs&);
 std::vector<uint8_t> MakePlanetColourFile(const AssetInputs& in) {
     return EncodeDds(in.planet.color, gfx::PixelFormat::Bc3, gfx::kFullMipChain);
 }
+// The colour map's top level at twice the size each way, made by the same flow traced at twice
+// the density (and more paths a texel); one level, since the full-size chain below it is the
+// colour map's own.
+std::vector<uint8_t> MakePlanetLargeColourFile(const AssetInputs& in) {
+    const PlanetMaps large =
+        MakePlanetMaps(2 * in.planet.width, 2 * in.planet.height, kLargeMapTracing);
+    return EncodeDds(large.color, gfx::PixelFormat::Bc3, 1);
+}
 std::vector<uint8_t> MakePlanetNormalFile(const AssetInputs& in) {
     return EncodeDds(in.planet.normal, gfx::PixelFormat::Bc1, gfx::kFullMipChain);
 }
@@ -162,8 +170,9 @@ constexpr AssetSpec kAssets[] = {
 };
 constexpr size_t kAssetCount = sizeof kAssets / sizeof kAssets[0];
 
-// Up to three makers at once, in table order: the three large block encodings, first in the
-// table, are single-threaded and run side by side; the ray-cast pictures share out their rows
+// Up to three makers at once, in table order: the large colour map, first in the table, traces
+// its texels on several threads and then encodes them; the full-size block encodings after it
+// are single-threaded and run beside it; the ray-cast pictures share out their rows
 // internally. Each maker writes only its own file, so the output never depends on the order in
 // which they finish.
 void RunMakers(const AssetInputs& inputs, std::vector<GeneratedFile>& files) {

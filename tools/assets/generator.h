@@ -2,6 +2,8 @@
 // names, from fixed seeds.
 //
 // What is made, in order, with each file's resource id and maker: resources/asset_files.inc.
+//   planet_color_large.dds  the colour map's top level at twice the map size, DXT5, one level
+//                      (8192 x 4096 normally; the programs put it over planet_color.dds's chain)
 //   planet_color.dds   colour map, DXT5, full mip chain     (map size, 4096 x 2048 normally)
 //   planet_normal.dds  normal map, DXT1, full mip chain     (map size)
 //   planet_flow.bmp    flow map, 24-bit, one level          (an eighth of the map size)

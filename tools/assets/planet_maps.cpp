@@ -136,7 +136,9 @@ Vec3f MapDirection(double u, double v) {
             static_cast<float>(c * std::sin(phi))};
 }
 
-PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height) {
+PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const MapTracing& tracing) {
+    const uint32_t paths = std::max(1u, tracing.pathsPerAxis);
+    const float share = 1.0f / static_cast<float>(paths * paths);
     PlanetMaps maps;
     maps.width = width;
     maps.height = height;
@@ -153,10 +155,19 @@ PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height) {
     ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
         for (uint32_t j = first; j < end; ++j) {
             for (uint32_t i = 0; i < width; ++i) {
-                const History history =
-                    Gather(flow, sources, MapDirection((i + 0.5) / width, (j + 0.5) / height));
-                near[size_t{j} * width + i] = history.near;
-                far[size_t{j} * width + i] = history.far;
+                Dye nearSum = {}, farSum = {};
+                for (uint32_t b = 0; b < paths; ++b) {
+                    for (uint32_t a = 0; a < paths; ++a) {
+                        const History history =
+                            Gather(flow, sources,
+                                   MapDirection((i + (a + 0.5) / paths) / width,
+                                                (j + (b + 0.5) / paths) / height));
+                        nearSum = nearSum + history.near;
+                        farSum = farSum + history.far;
+                    }
+                }
+                near[size_t{j} * width + i] = nearSum * share;
+                far[size_t{j} * width + i] = farSum * share;
             }
         }
     });
@@ -165,7 +176,8 @@ PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height) {
     // Where the flow is chaotic, neighbouring texels come from far apart and their far ends
     // would speckle; a touch of blur on that part only keeps the filaments and drops the
     // speckle.
-    Soften(far, width, height, {0.25f, 0.5f, 0.25f});
+    const float side = tracing.farBlurSide;
+    Soften(far, width, height, {side, 1.0f - 2.0f * side, side});
     ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
         for (uint32_t j = first; j < end; ++j) {
             for (uint32_t i = 0; i < width; ++i) {

@@ -52,7 +52,18 @@ struct PlanetMaps {
     gfx::ImageLevel flow;
 };
 
-PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height);
+// How densely each texel's history is traced. The full-size map follows one path from each
+// texel's centre and softens the far ends with a three-tap blur (a quarter to each side). The
+// large map (twice the size, the top level of the close views) follows 2 x 2 paths spread over
+// the texel and takes their mean, which already evens out most of the speckle, so its far ends
+// are softened less (a sixth to each side) and its filaments stay a texel thin.
+struct MapTracing {
+    uint32_t pathsPerAxis = 1;
+    float farBlurSide = 0.25f;
+};
+constexpr MapTracing kLargeMapTracing = {2, 1.0f / 6.0f};
+
+PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const MapTracing& tracing = {});
 
 // Direction on the unit sphere of map coordinates (u, v), as described above.
 Vec3f MapDirection(double u, double v);
