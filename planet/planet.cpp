@@ -224,6 +224,7 @@ void CPlanet::LoadColourMap(int detail) {
     colourMapSize_ = {0, 0};
     const CardLimits card = ReadCardLimits(device);
     const MapSize size = PlanetMapSize(detail, card);
+    const MapSize large = ColourMapSize(detail, card);
     TextureOptions options;
     options.width = size.width;
     options.height = size.height;
@@ -232,10 +233,10 @@ void CPlanet::LoadColourMap(int detail) {
     options.pool = D3DPOOL_MANAGED;
     options.filter = kFilterTriangle;
     options.mipFilter = kFilterTriangle;
-    if (ColourMapSize(detail, card).width > size.width &&
+    if (large.width > size.width &&
         SUCCEEDED(CreateTextureOverChainFromResources(device, module_, kPlanetLargeColourMapId,
                                                       kPlanetColourMapId, options, &colourMap))) {
-        colourMapSize_ = ColourMapSize(detail, card);
+        colourMapSize_ = large;
         return;
     }
     colourMap = nullptr;

@@ -92,11 +92,9 @@ DetailWarp DetailWarpAt(float distance, MapSize colourMap) {
             : (kDetailGoneDistance - distance) / (kDetailGoneDistance - kDetailFullDistance);
     warp.active = true;
     // Texels of the full-size map, or of the large one where it is drawn.
-    const float width =
-        static_cast<float>(colourMap.width > kFullWidth ? colourMap.width : kFullWidth);
-    const float height = static_cast<float>(colourMap.width > kFullWidth ? colourMap.height : 2048);
-    warp.c9[0] = kDetailWarpTexels / width * fade;
-    warp.c9[1] = kDetailWarpTexels / height * fade;
+    const MapSize texels = colourMap.width > kFullWidth ? colourMap : MapSize{kFullWidth, 2048};
+    warp.c9[0] = kDetailWarpTexels / static_cast<float>(texels.width) * fade;
+    warp.c9[1] = kDetailWarpTexels / static_cast<float>(texels.height) * fade;
     return warp;
 }
 
