@@ -43,8 +43,8 @@ convert "$best" -resize 640x360 -quality 88 "$docs/planet-side.jpg"
 
 # The first early screenshot with the splash lit and black beside it (as tests/e2e/show_moves.sh).
 for shot in "$run"/early-*.png; do
-    splash=$(convert "$shot" -crop 400x380+440+170 +repage -colorspace Gray -format '%[fx:mean]' info:)
-    side=$(convert "$shot" -crop 400x720+0+0 +repage -colorspace Gray -format '%[fx:mean]' info:)
+    splash=$(convert "$shot" -crop 200x190+220+85 +repage -colorspace Gray -format '%[fx:mean]' info:)
+    side=$(convert "$shot" -crop 200x360+0+0 +repage -colorspace Gray -format '%[fx:mean]' info:)
     if awk -v s="$splash" -v l="$side" 'BEGIN { exit !(s > 0.08 && l < 0.004) }'; then
         convert "$shot" -resize 640x360 -quality 85 "$docs/loading.jpg"
         break

@@ -8,8 +8,10 @@
 #
 # The last QUORVANE_RUN_VIDEO_SECONDS (default 8; 0 for none) are also recorded from the virtual
 # display into show.mp4 (640 x 360, 10 frames a second).
-# QUORVANE_RUN_EARLY_SECONDS=N also takes screenshots as fast as the display allows during the
-# first N seconds (early-NNN.png), to catch the loading screens, which last only a few seconds.
+# QUORVANE_RUN_EARLY_SECONDS=N also records the first N seconds at 25 frames a second, half size
+# (640 x 360 on the 1280 x 720 display), keeping each picture that differs from the one before as
+# early-NNN.png. The loading screens can be gone in a fifth of a second, between two screenshots
+# of any slower kind.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,23 +35,20 @@ rm -rf "$out"
 mkdir -p "$out"
 echo "run-show: no display; running on virtual display $DISPLAY ($QUORVANE_SCREEN) for ${seconds}s"
 
-"$QUORVANE_WINE" "$program" /s >"$out/wine.log" 2>&1 &
-pid=$!
 early_seconds=${QUORVANE_RUN_EARLY_SECONDS:-0}
 early_pid=
 if ((early_seconds > 0)); then
-    (
-        n=0
-        SECONDS=0
-        while ((SECONDS < early_seconds)) && kill -0 "$pid" 2>/dev/null; do
-            n=$((n + 1))
-            import -display "$DISPLAY" -window root "$(printf '%s/early-%03d.png' "$out" "$n")" \
-                2>/dev/null || true
-            sleep 0.2
-        done
-    ) &
+    # Started before the program, so the recording runs when the first loading screen comes.
+    # Only frames that changed are written: the black screen and each loading screen once, the
+    # scene at the rate the software rasterizer draws it.
+    ffmpeg -loglevel error -y -f x11grab -framerate 25 -video_size "${QUORVANE_SCREEN%x*}" \
+        -i "$DISPLAY" -t "$early_seconds" -vf "mpdecimate,scale=iw/2:ih/2:flags=area" \
+        -fps_mode vfr "$out/early-%03d.png" </dev/null >"$out/ffmpeg-early.log" 2>&1 &
     early_pid=$!
+    sleep 0.5
 fi
+"$QUORVANE_WINE" "$program" /s >"$out/wine.log" 2>&1 &
+pid=$!
 video_seconds=${QUORVANE_RUN_VIDEO_SECONDS:-8}
 if ((video_seconds > seconds)); then
     video_seconds=$seconds
@@ -72,7 +71,7 @@ for ((i = 1; i <= seconds; i++)); do
 done
 
 if [[ -n "$early_pid" ]]; then
-    wait "$early_pid" || true
+    wait "$early_pid" || echo "run-show: the early recording failed (see $out/ffmpeg-early.log)"
 fi
 if [[ -n "$video_pid" ]]; then
     wait "$video_pid" || echo "run-show: the video recording failed (see $out/ffmpeg.log)"

@@ -24,14 +24,14 @@ brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 area_brightness() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:; }
 shopt -s nullglob
 
-# A loading screen: the splash quad (a third of the width, centred, 427..853 x 151..569 at
-# 1280 x 720) is lit while the bands beside it are black. The scene never looks like this: the
-# star field lights the sides.
+# A loading screen: the splash quad (a third of the width, centred, 427..853 x 151..569 on the
+# 1280 x 720 display, half that in the early pictures) is lit while the bands beside it are
+# black. The scene never looks like this: the star field lights the sides.
 loading_seen=""
 for shot in "$out"/early-*.png; do
-    splash=$(area_brightness "$shot" 400x380+440+170)
-    left=$(area_brightness "$shot" 400x720+0+0)
-    right=$(area_brightness "$shot" 400x720+880+0)
+    splash=$(area_brightness "$shot" 200x190+220+85)
+    left=$(area_brightness "$shot" 200x360+0+0)
+    right=$(area_brightness "$shot" 200x360+440+0)
     if awk -v s="$splash" -v l="$left" -v r="$right" 'BEGIN { exit !(s > 0.08 && l < 0.004 && r < 0.004) }'; then
         loading_seen=$shot
         echo "$(basename "$shot"): loading screen (splash $splash, sides $left $right)"
