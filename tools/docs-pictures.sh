@@ -9,7 +9,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-win_build=$1
+win_build=$(cd "$1" && pwd)
 seconds=${2:-64}
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
