@@ -8,6 +8,8 @@ JOBS ?= $(shell nproc)
 SHARED ?= ../shared
 HOST_BUILD := build/host
 WIN_BUILD := build/win
+# The simulated weather's record, shared by both trees so that a build simulates it once.
+WEATHER_CACHE := $(CURDIR)/build/planet_weather.bin
 
 .PHONY: run test deps build build-host build-win clean fuzz bench soak assets-sheet release
 
@@ -23,11 +25,11 @@ deps:
 build: build-host build-win
 
 build-host:
-	cmake -S . -B $(HOST_BUILD) -G "Unix Makefiles" >/dev/null
+	cmake -S . -B $(HOST_BUILD) -G "Unix Makefiles" -DQUORVANE_WEATHER_CACHE=$(WEATHER_CACHE) >/dev/null
 	cmake --build $(HOST_BUILD) -j $(JOBS)
 
 build-win:
-	cmake -S . -B $(WIN_BUILD) -G "Unix Makefiles" \
+	cmake -S . -B $(WIN_BUILD) -G "Unix Makefiles" -DQUORVANE_WEATHER_CACHE=$(WEATHER_CACHE) \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
@@ -48,7 +50,7 @@ assets-sheet: deps
 	cmake -S . -B $(HOST_BUILD) -G "Unix Makefiles" >/dev/null
 	cmake --build $(HOST_BUILD) -j $(JOBS) --target quorvane-assets
 	mkdir -p out/assets
-	$(HOST_BUILD)/tools/assets/quorvane-assets --verbose out/assets
+	$(HOST_BUILD)/tools/assets/quorvane-assets --verbose --weather-cache $(WEATHER_CACHE) out/assets
 	$(HOST_BUILD)/tools/assets/quorvane-assets --contact-sheet out/assets/contact-sheet.png out/assets
 	# The planet beside a real one, over both statistics tables, when the shared measuring tool
 	# and its reference map are there (it exits 1 while a target fails; the report is wanted then too).

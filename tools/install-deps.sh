@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ pkg-config procps util-linux
+    cmake make g++ pkg-config procps util-linux libsharp-dev
     g++-mingw-w64-x86-64-posix
     libgtest-dev googletest
     wine wine64

@@ -21,15 +21,27 @@
 #include "gfx/bmp.h"
 #include "gfx/image.h"
 #include "gfx/xfile.h"
+#include "tools/assets/atmosphere.h"
 #include "tools/assets/detail_map.h"
 #include "tools/assets/flow_map.h"
 #include "tools/assets/generator.h"
 #include "tools/assets/palette.h"
+#include "tools/assets/planet_flow.h"
 #include "tools/assets/planet_maps.h"
 #include "tools/assets/planet_stats.h"
 #include "tools/assets/sphere_mesh.h"
+#include "tools/assets/test_weather.h"
 
 namespace {
+
+using assets_test::PlanetWeather;
+using assets_test::SmallWeatherSettings;
+
+const assets::AtmosphereRecord& SmallWeather() {
+    static const assets::AtmosphereRecord weather = assets::SimulateAtmosphere(
+        SmallWeatherSettings(), assets::JupiterJets(), assets::PlanetFlow().Seeds());
+    return weather;
+}
 
 using assets::kSphereRings;
 using assets::kSphereSegments;
@@ -102,6 +114,7 @@ class GeneratedAssets : public ::testing::Test {
         assets::GeneratorOptions options;
         options.mapWidth = 256;
         options.mapHeight = 128;
+        options.weather = SmallWeatherSettings();
         std::vector<assets::GeneratedFile> list;
         ok_ = assets::GenerateAssets(options, list, error_);
         files_ = new std::map<std::string, std::vector<uint8_t>>;
@@ -197,6 +210,7 @@ TEST_F(GeneratedAssets, TwoRunsGiveIdenticalBytes) {
     assets::GeneratorOptions options;
     options.mapWidth = 256;
     options.mapHeight = 128;
+    options.weather = SmallWeatherSettings();
     std::vector<assets::GeneratedFile> again;
     std::string error;
     ASSERT_TRUE(assets::GenerateAssets(options, again, error)) << error;
@@ -313,7 +327,7 @@ TEST(PlanetStats, AgreeWithTheMeasuringToolOnTheRealMap) {
 // The generated planet measured like a real one: the band table, the palette and the flow's
 // eddies each move one of these figures out of its range when they break.
 TEST(PlanetMaps, MeasureLikeARealGasGiant) {
-    const assets::PlanetMaps maps = assets::MakePlanetMaps(1024, 512);
+    const assets::PlanetMaps maps = assets::MakePlanetMaps(1024, 512, PlanetWeather());
     std::vector<uint8_t> rgb(size_t{maps.width} * maps.height * 3);
     for (size_t k = 0; k < size_t{maps.width} * maps.height; ++k)
         for (int c = 0; c < 3; ++c)
@@ -339,7 +353,7 @@ TEST(PlanetMaps, MeasureLikeARealGasGiant) {
 }
 
 TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
-    assets::PlanetMaps maps = assets::MakePlanetMaps(512, 256);
+    assets::PlanetMaps maps = assets::MakePlanetMaps(512, 256, PlanetWeather());
     double worst = 0.0;
     int agree = 0, disagree = 0;
     for (uint32_t y = 1; y + 1 < maps.height; ++y) {
@@ -353,8 +367,12 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
             ASSERT_GT(n[2], 0.0);
             worst =
                 std::fmax(worst, std::fabs(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) - 1));
-            // Relief rising towards +u (east) tilts the normal towards -x.
-            uint32_t right = (x + 1) % maps.width, left = (x + maps.width - 1) % maps.width;
+            // Relief rising towards +u (east) tilts the normal towards -x. The maker differences
+            // over at least the north step, so rows near a pole span more texels east.
+            const double lat = 3.14159265358979 / 2 - 3.14159265358979 * (y + 0.5) / maps.height;
+            const uint32_t reach = static_cast<uint32_t>(std::clamp(
+                std::lround(1.0 / std::max(std::cos(lat), 1e-6)), 1l, long{maps.width / 4}));
+            uint32_t right = (x + reach) % maps.width, left = (x + maps.width - reach) % maps.width;
             float rise = maps.relief[size_t(y) * maps.width + right] -
                          maps.relief[size_t(y) * maps.width + left];
             // Only where the tilt is beyond 8-bit rounding (a step of 2 / 255).
@@ -370,8 +388,8 @@ TEST(PlanetMaps, NormalsAreUnitAndFollowTheRelief) {
 }
 
 // The flow map by latitude: the zonal mean of its rate in u alternates from jet to jet (at least
-// four changes of sign from pole to pole) and follows the flow's own jets (whose east runs toward
-// decreasing u); no rate is stored beyond full scale within 50 degrees of the equator; the fastest
+// four changes of sign from pole to pole) and follows the flow's own jets (east is toward
+// growing u); no rate is stored beyond full scale within 50 degrees of the equator; the fastest
 // jet runs at about one scale.
 // The detail map's warp is read as an offset from its mean: a mean off 127.5 would shift every
 // close view, a seam would draw a grid of lines over it, and each component must be there at all
@@ -437,7 +455,8 @@ TEST(DetailMap, WarpIsNeutralTilesWithoutASeamAndSwirls) {
 }
 
 TEST(FlowMap, FollowsTheJetsBandByBand) {
-    const assets::PlanetFlow flow(64);
+    assets::PlanetFlow flow;
+    flow.SetWeather(SmallWeather(), 64);
     const uint32_t width = 256, height = 128;
     const gfx::ImageLevel map = assets::BakeFlowMap(flow, width, height);
     const double scale = assets::FlowMapScale(flow);
@@ -453,7 +472,7 @@ TEST(FlowMap, FollowsTheJetsBandByBand) {
             clampedAwayFromPoles += atLimit && std::fabs(lat) < 50.0;
             EXPECT_EQ(t[3], 255);
         }
-        jets[j] = -flow.ZonalSpeed(static_cast<float>(lat)) /
+        jets[j] = flow.ZonalSpeed(static_cast<float>(lat)) /
                   (2.0 * 3.14159265358979 * std::cos(lat * 3.14159265358979 / 180.0)) / scale;
         if (std::fabs(lat) < 60.0)
             fastest = std::max(fastest, std::fabs(mean[j]));

@@ -11,7 +11,7 @@
 // speed / 2 pi), so a rate of 1 scale is that jet's pace (the show decides how fast that is on the
 // screen), and full scale is three times it: the great storm's rim, on top of the jet beside it,
 // runs faster than any jet alone. Rates beyond it (only near the poles, where a little arc is a lot
-// of u) are clamped. The flow's east (planet_flow.h) runs toward decreasing u.
+// of u) are clamped. The flow's east (planet_flow.h) is toward growing u.
 //
 // Pure and deterministic; rows are computed on several threads.
 #pragma once

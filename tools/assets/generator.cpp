@@ -71,6 +71,7 @@ ViewSettings IconView(uint32_t size) {
 // What the makers draw on: the planet's maps and the sky panorama, made once before any file,
 // and the caption font.
 struct AssetInputs {
+    AtmosphereRecord weather;
     PlanetMaps planet;
     gfx::ImageLevel sky;
     const CaptionFont* font;
@@ -86,7 +87,7 @@ std::vector<uint8_t> MakePlanetColourFile(const AssetInputs& in) {
 // colour map's own.
 std::vector<uint8_t> MakePlanetLargeColourFile(const AssetInputs& in) {
     const PlanetMaps large =
-        MakePlanetMaps(2 * in.planet.width, 2 * in.planet.height, kLargeMapTracing);
+        MakePlanetMaps(2 * in.planet.width, 2 * in.planet.height, in.weather, kLargeMapTracing);
     return EncodeDds(large.color, gfx::PixelFormat::Bc3, 1);
 }
 std::vector<uint8_t> MakePlanetNormalFile(const AssetInputs& in) {
@@ -221,7 +222,14 @@ bool GenerateAssets(const GeneratorOptions& options, std::vector<GeneratedFile>&
     // The maps first: everything drawn of the planet comes from them. Their time is shared out
     // to the files made from them.
     Clock::time_point start = Clock::now();
-    AssetInputs inputs{MakePlanetMaps(options.mapWidth, options.mapHeight), {}, &font};
+    AssetInputs inputs{{}, {}, {}, &font};
+    bool simulated = false;
+    if (!PlanetWeather(options.weather, options.weatherCache, inputs.weather, simulated, error))
+        return false;
+    if (options.weatherReport)
+        options.weatherReport(simulated, SecondsSince(start));
+    start = Clock::now();
+    inputs.planet = MakePlanetMaps(options.mapWidth, options.mapHeight, inputs.weather);
     const double planetSeconds = SecondsSince(start);
     start = Clock::now();
     inputs.sky = MakeSkyMap(options.mapWidth, options.mapHeight);

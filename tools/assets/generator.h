@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/assets/atmosphere.h"
+
 namespace assets {
 
 struct GeneratedFile {
@@ -39,10 +41,17 @@ struct GeneratedFile {
 struct GeneratorOptions {
     uint32_t mapWidth = 4096;
     uint32_t mapHeight = 2048;
+    // The simulated weather the planet's maps are traced through, and where its record is cached
+    // between runs (empty: simulated every run, not kept).
+    AtmosphereSettings weather = AtmosphereSettings{};
+    std::string weatherCache;
+    // Called once the weather is ready, with whether it was simulated in this run and how long
+    // that took (for --verbose); may be empty.
+    void (*weatherReport)(bool simulated, double seconds) = nullptr;
 };
 
-// Fails (returns false with a message) when a file could not be encoded or the caption font is
-// missing.
+// Fails (returns false with a message) when a file could not be encoded, the caption font is
+// missing or the weather's cache cannot be written.
 bool GenerateAssets(const GeneratorOptions& options, std::vector<GeneratedFile>& files,
                     std::string& error);
 

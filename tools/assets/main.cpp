@@ -1,14 +1,19 @@
 // quorvane-assets: writes every picture and mesh the programs carry into a folder.
 //
-//   quorvane-assets [--verbose] OUTPUT_DIR
+//   quorvane-assets [--verbose] [--weather-cache FILE] OUTPUT_DIR
 //       makes the files (see generator.h) and writes them into OUTPUT_DIR, which must exist;
-//       --verbose prints each file's size and the time spent on it, and the total.
+//       --verbose prints each file's size and the time spent on it, and the total;
+//       --weather-cache keeps the simulated atmosphere in FILE and reuses it while the simulator
+//       and its inputs are unchanged.
 //   quorvane-assets --contact-sheet PNG_PATH FOLDER
 //       reads the files back from FOLDER and writes a labelled review sheet.
 //   quorvane-assets --compare PNG_PATH FOLDER REFERENCE_PNG STATS_TEXT
 //       the generated colour map beside a real planet's map over both maps' statistics (the
 //       shared measuring tool's report, as text); make assets-sheet makes one.
-//   quorvane-assets --planet-map WIDTH PNG_PATH
+//   quorvane-assets --weather FILE
+//       only the simulated atmosphere: makes sure FILE holds the record of this simulator and its
+//       inputs, simulating only when it does not; says which.
+//   quorvane-assets --planet-map WIDTH PNG_PATH [WEATHER_CACHE]
 //       only the planet's colour map, WIDTH x WIDTH / 2, as an opaque PNG (for looking at it
 //       and measuring it at any size without the rest); prints the time it took.
 // Exit status 0 on success, 1 on any failure (with a message on stderr).
@@ -28,16 +33,20 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: quorvane-assets [--verbose] OUTPUT_DIR\n"
+                 "usage: quorvane-assets [--verbose] [--weather-cache FILE] OUTPUT_DIR\n"
                  "       quorvane-assets --contact-sheet PNG_PATH FOLDER\n"
                  "       quorvane-assets --compare PNG_PATH FOLDER REFERENCE_PNG STATS_TEXT\n"
-                 "       quorvane-assets --planet-map WIDTH PNG_PATH\n");
+                 "       quorvane-assets --weather FILE\n"
+                 "       quorvane-assets --planet-map WIDTH PNG_PATH [WEATHER_CACHE]\n");
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The spherical-harmonic transforms run on OpenMP threads: let idle ones sleep rather than
+    // spin, so the simulation costs the processor time it uses.
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "--contact-sheet") {
         std::string error;
@@ -55,13 +64,41 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (args.size() == 3 && args[0] == "--planet-map") {
+    if (args.size() == 2 && args[0] == "--weather") {
+        auto start = std::chrono::steady_clock::now();
+        assets::AtmosphereRecord weather;
+        bool simulated = false;
+        std::string error;
+        if (!assets::PlanetWeather(assets::PlanetWeatherSettings(), args[1], weather, simulated,
+                                   error)) {
+            std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf(
+            "weather %s %s in %.2f s\n", simulated ? "simulated into" : "read from",
+            args[1].c_str(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return 0;
+    }
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "--planet-map") {
         const unsigned long width = std::strtoul(args[1].c_str(), nullptr, 10);
         if (width < 16 || width > 16384 || width % 2 != 0)
             return Usage();
         auto start = std::chrono::steady_clock::now();
-        assets::PlanetMaps maps =
-            assets::MakePlanetMaps(static_cast<uint32_t>(width), static_cast<uint32_t>(width / 2));
+        assets::AtmosphereRecord weather;
+        bool simulated = false;
+        std::string error;
+        if (!assets::PlanetWeather(assets::PlanetWeatherSettings(),
+                                   args.size() == 4 ? args[3] : std::string(), weather, simulated,
+                                   error)) {
+            std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf(
+            "weather %s in %.2f s\n", simulated ? "simulated" : "read",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        assets::PlanetMaps maps = assets::MakePlanetMaps(static_cast<uint32_t>(width),
+                                                         static_cast<uint32_t>(width / 2), weather);
         std::printf(
             "planet map %lu x %lu in %.2f s\n", width, width / 2,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -76,17 +113,31 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool verbose = false;
-    if (!args.empty() && args[0] == "--verbose") {
-        verbose = true;
-        args.erase(args.begin());
+    assets::GeneratorOptions options;
+    for (;;) {
+        if (!args.empty() && args[0] == "--verbose") {
+            verbose = true;
+            args.erase(args.begin());
+        } else if (args.size() >= 2 && args[0] == "--weather-cache") {
+            options.weatherCache = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+        } else {
+            break;
+        }
     }
     if (args.size() != 1) {
         return Usage();
     }
+    if (verbose) {
+        options.weatherReport = [](bool simulated, double seconds) {
+            std::printf("%-20s %s %7.2f s\n", "weather",
+                        simulated ? "simulated      " : "from the cache ", seconds);
+        };
+    }
     auto start = std::chrono::steady_clock::now();
     std::vector<assets::GeneratedFile> files;
     std::string error;
-    if (!assets::GenerateAssets(assets::GeneratorOptions{}, files, error)) {
+    if (!assets::GenerateAssets(options, files, error)) {
         std::fprintf(stderr, "quorvane-assets: %s\n", error.c_str());
         return 1;
     }

@@ -9,7 +9,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kDegree = static_cast<float>(kPi / 180.0);
-constexpr float kTwoPi = static_cast<float>(2.0 * kPi);
 
 float SmoothStep(float edge0, float edge1, float x) {
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
@@ -18,14 +17,6 @@ float SmoothStep(float edge0, float edge1, float x) {
 
 Lab Mix(Lab p, Lab q, float t) {
     return {p.l + (q.l - p.l) * t, p.a + (q.a - p.a) * t, p.b + (q.b - p.b) * t};
-}
-
-Vec3f East(Vec3f p) {
-    Vec3f e = Cross(Vec3f{0.0f, 1.0f, 0.0f}, p);
-    float length = std::sqrt(Dot(e, e));
-    if (length < 1e-6f)
-        return {0.0f, 0.0f, -1.0f};  // at a pole any direction will do
-    return e * (1.0f / length);
 }
 
 float LatitudeDeg(Vec3f p) {
@@ -42,15 +33,15 @@ bool OffsetFrom(const Feature& feature, Vec3f p, float reach, Offset* out) {
     const Vec3f d = p - feature.centre;
     if (Dot(d, d) > reach * reach * feature.halfWidth * feature.halfWidth)
         return false;
-    out->east = East(feature.centre);
-    out->north = Cross(feature.centre, out->east);
+    out->east = EastAt(feature.centre);
+    out->north = NorthAt(feature.centre);
     out->de = Dot(d, out->east) / feature.halfWidth;
     out->dn = Dot(d, out->north) / feature.halfHeight;
     return true;
 }
 
 // The layout of a Jupiter-like planet, south to north, with the colours measured on real belts
-// and zones: zones bluish white, belts from tan to the red-brown of the north equatorial belt,
+// and zones: zones a creamy white, belts from tan to the red-brown of the north equatorial belt,
 // the high latitudes grey-brown and close in tone, the polar hoods blue-grey. The edges are
 // jittered by a seed.
 struct BandLayout {
@@ -65,17 +56,17 @@ constexpr BandLayout kLayout[] = {
     {-54.5f, false, {54.5f, 0.2f, 6.0f}, 0.6f},
     {-48.5f, true, {53.0f, 1.4f, 10.0f}, 0.7f},
     {-43.5f, false, {61.0f, -0.3f, 4.0f}, 0.7f},
-    {-39.0f, true, {59.0f, 0.8f, 7.0f}, 0.8f},     // south-south temperate belt
-    {-31.5f, false, {75.0f, -0.9f, 1.0f}, 0.7f},   // south temperate zone, white ovals
-    {-26.5f, true, {72.0f, 1.2f, 7.5f}, 0.8f},     // south temperate belt
-    {-19.5f, false, {81.0f, -2.3f, -4.0f}, 0.6f},  // south tropical zone, the great storm
-    {-7.0f, true, {61.0f, 6.5f, 17.5f}, 0.9f},     // south equatorial belt
-    {6.5f, false, {83.5f, -1.6f, -2.5f}, 0.6f},    // equatorial zone
-    {18.0f, true, {53.0f, 9.0f, 22.0f}, 1.0f},     // north equatorial belt
-    {21.0f, false, {79.0f, -1.8f, -2.5f}, 0.6f},   // north tropical zone
-    {25.0f, true, {61.0f, 2.5f, 9.0f}, 0.8f},      // north temperate belt
-    {30.5f, false, {80.0f, -3.0f, -5.5f}, 0.6f},   // north temperate zone
-    {37.5f, true, {62.5f, 1.6f, 8.5f}, 0.8f},      // north-north temperate belt
+    {-39.0f, true, {59.0f, 0.8f, 7.0f}, 0.8f},    // south-south temperate belt
+    {-31.5f, false, {76.0f, -0.7f, 2.0f}, 0.7f},  // south temperate zone, white ovals
+    {-26.5f, true, {72.0f, 1.2f, 7.5f}, 0.8f},    // south temperate belt
+    {-19.5f, false, {82.0f, -1.2f, 0.5f}, 0.6f},  // south tropical zone, the great storm
+    {-7.0f, true, {61.0f, 6.5f, 17.5f}, 0.9f},    // south equatorial belt
+    {6.5f, false, {84.0f, -0.9f, 1.5f}, 0.6f},    // equatorial zone
+    {18.0f, true, {53.0f, 9.0f, 22.0f}, 1.0f},    // north equatorial belt
+    {21.0f, false, {80.0f, -1.0f, 0.5f}, 0.6f},   // north tropical zone
+    {25.0f, true, {61.0f, 2.5f, 9.0f}, 0.8f},     // north temperate belt
+    {30.5f, false, {80.0f, -1.6f, -1.0f}, 0.6f},  // north temperate zone
+    {37.5f, true, {62.5f, 1.6f, 8.5f}, 0.8f},     // north-north temperate belt
     {41.0f, false, {61.0f, 1.0f, 7.0f}, 0.7f},
     {48.0f, true, {58.5f, 1.6f, 10.0f}, 0.8f},
     {52.0f, false, {56.5f, 0.8f, 6.5f}, 0.7f},
@@ -156,43 +147,64 @@ Lab ToLab(Rgb rgb) {
 }
 
 Vec3f DirectionOf(float latitudeDeg, float longitudeDeg) {
-    const double lat = latitudeDeg * kPi / 180.0;
-    const double phi = kPi / 2 + longitudeDeg * kPi / 180.0;
-    const double c = std::cos(lat);
-    return {static_cast<float>(c * std::cos(phi)), static_cast<float>(std::sin(lat)),
-            static_cast<float>(c * std::sin(phi))};
+    return DirectionAt(latitudeDeg, longitudeDeg);
 }
 
-PlanetFlow::PlanetFlow(uint32_t velocityFace)
-    : bands_(MakeBands()), stir_(0x5717u), mottle_(0x307713u) {
-    PlaceJets();
+bool IsCyclone(FeatureKind kind) {
+    return kind == FeatureKind::Barge || kind == FeatureKind::FoldedRegion ||
+           kind == FeatureKind::DarkOval || kind == FeatureKind::PolarCyclone;
+}
+
+PlanetFlow::PlanetFlow() : bands_(MakeBands()), mottle_(0x307713u) {
     PlaceStripes();
     PlaceFeatures();
-    // Last: the keyframes hold FieldVelocity, which reads the jets and the features.
-    keyframes_.Fill(velocityFace, [&](Vec3f p) {
-        Keyframes keys;
-        for (int k = 0; k < kKeyframes; ++k)
-            keys.v[k] = FieldVelocity(p, static_cast<float>(k) / (kKeyframes - 1));
-        return keys;
-    });
 }
 
-void PlanetFlow::PlaceJets() {
-    // The jets sit on the edges between belts and zones. Belts turn cyclonically, so the jet on a
-    // belt's equatorward edge runs east and the one on its poleward edge west; they weaken
-    // towards the poles, and the one on the north temperate belt's southern edge is the fastest.
-    for (size_t k = 0; k + 1 < bands_.size(); ++k) {
-        const Band& below = bands_[k];
-        const Band& above = bands_[k + 1];
-        if (below.belt == above.belt)
+std::vector<VortexSeed> PlanetFlow::Seeds() const {
+    std::vector<VortexSeed> seeds;
+    for (size_t k = 0; k < features_.size(); ++k) {
+        const Feature& f = features_[k];
+        if (f.peakSpeed <= 0.0f)
             continue;
-        const float edge = below.north;
-        const bool equatorward = (edge >= 0.0f) == above.belt;
-        float strength = 0.5f * (1.0f - 0.75f * SmoothStep(15.0f, 62.0f, std::fabs(edge)));
-        if (edge > 20.0f && edge < 22.5f)
-            strength *= 1.5f;
-        jets_.push_back({edge, equatorward ? strength : -0.6f * strength, 2.5f});
+        VortexSeed seed;
+        seed.latitude = LatitudeDeg(f.centre);
+        seed.longitude = static_cast<float>(LongitudeOf(f.centre));
+        seed.halfWidth = f.halfWidth / kDegree;
+        seed.halfHeight = f.halfHeight / kDegree;
+        seed.peakSpeed = f.peakSpeed;
+        seed.anticyclone = !IsCyclone(f.kind);
+        // The belts' cyclones are stirred in once and left to fold the dye as the flow will; the
+        // storms that last for years on the real planet are held.
+        seed.held = f.kind != FeatureKind::FoldedRegion;
+        seed.kind = static_cast<uint8_t>(f.kind);
+        seeds.push_back(seed);
     }
+    return seeds;
+}
+
+void PlanetFlow::SetWeather(const AtmosphereRecord& weather, uint32_t velocityFace) {
+    // The seeds were the vortices in the order of the features; each moves to where the
+    // simulation left it, and the ones it lost (merged, died away) go.
+    std::vector<Feature> kept;
+    size_t next = 0;
+    for (const Feature& f : features_) {
+        if (f.peakSpeed <= 0.0f) {
+            kept.push_back(f);
+            continue;
+        }
+        if (next >= weather.vortices.size())
+            break;
+        const TrackedVortex& tracked = weather.vortices[next++];
+        if (tracked.lostAt < tracked.latitude.size())
+            continue;
+        Feature moved = f;
+        moved.centre = DirectionAt(tracked.latitude.back(), tracked.longitude.back());
+        kept.push_back(moved);
+    }
+    features_ = std::move(kept);
+    IndexFeatureRows();
+    zonalWind_ = weather.zonalWind;
+    weather_ = std::make_unique<WeatherField>(weather, velocityFace);
 }
 
 void PlanetFlow::PlaceStripes() {
@@ -208,7 +220,7 @@ void PlanetFlow::PlaceStripes() {
             Stripe stripe;
             stripe.latitude = band.south + width * static_cast<float>(random.Range(0.2, 0.8));
             stripe.halfWidth = static_cast<float>(random.Range(0.15, 0.45));
-            const float size = static_cast<float>(random.Range(1.5f, 3.5f));
+            const float size = static_cast<float>(random.Range(2.5f, 5.0f));
             stripe.lightness = band.belt ? size : -size;
             stripes_.push_back(stripe);
         }
@@ -223,18 +235,11 @@ void PlanetFlow::AddFeature(FeatureKind kind, float latitudeDeg, float longitude
     f.centre = DirectionOf(latitudeDeg, longitudeDeg);
     f.halfWidth = halfWidthDeg * kDegree;
     f.halfHeight = halfHeightDeg * kDegree;
-    // Anticyclones turn against the planet's spin, cyclones with it: clockwise in the north
-    // seen from outside for an anticyclone. A bump s exp(-q^2) of the stream function has
-    // vorticity of the opposite sign to s.
-    const bool north = latitudeDeg >= 0.0f;
-    const bool cyclone = kind == FeatureKind::Barge || kind == FeatureKind::FoldedRegion ||
-                         kind == FeatureKind::DarkOval || kind == FeatureKind::PolarCyclone;
-    const float vorticitySign = (cyclone == north) ? 1.0f : -1.0f;
-    // A storm turns once in about a quarter of the flow's time whatever its size, up to the
-    // speed of the jets.
-    const float radius = 0.5f * (f.halfWidth + f.halfHeight);
-    const float speed = std::min(0.6f, 25.0f * radius) * spin;
-    f.strength = -vorticitySign * speed * radius;
+    // The winds at a storm's rim, m/s: the great storm's collar is among the fastest winds on
+    // the planet; small storms turn more gently, and the spin scales them.
+    // Storms smaller than the simulation resolves are dye only.
+    const float radius = 0.5f * (halfWidthDeg + halfHeightDeg);
+    f.peakSpeed = radius < 0.8f ? 0.0f : spin * std::min(120.0f, 18.0f + 14.0f * radius);
     features_.push_back(f);
 }
 
@@ -271,7 +276,7 @@ void PlanetFlow::PlaceBandStorms(SeededRandom& random) {
             continue;
         const float width = band.north - band.south;
         const float lat = 0.5f * (band.south + band.north);
-        const int count = static_cast<int>(6 + 10 * SmoothStep(20.0f, 55.0f, std::fabs(lat)));
+        const int count = static_cast<int>(4 + 7 * SmoothStep(20.0f, 55.0f, std::fabs(lat)));
         for (int k = 0; k < count; ++k) {
             const float half = std::min(0.3f * width, LogRange(random, 0.3, 1.0f));
             AddFeature(FeatureKind::WhiteOval, BandCentre(random, band, half),
@@ -367,99 +372,18 @@ const Band& PlanetFlow::BandAt(float latitudeDeg) const {
 }
 
 float PlanetFlow::ZonalSpeed(float latitudeDeg) const {
-    float u = 0.0f;
-    for (const Jet& jet : jets_) {
-        const float d = (latitudeDeg - jet.latitude) / jet.width;
-        u += jet.speed * std::exp(-d * d);
-    }
-    return u;
-}
-
-Vec3f PlanetFlow::FieldVelocity(Vec3f p, float t) const {
-    const float lat = LatitudeDeg(p);
-    const Vec3f east = East(p);
-    Vec3f v = east * ZonalSpeed(lat);
-
-    // The curl of noise: v = p x grad(psi), grad by central differences in 3-D, so nothing
-    // depends on the map's seam or its poles. Small eddies only: eddies as wide as a band would
-    // tilt it. Stronger in belts and at high latitudes, calmer on the jets, which are barriers.
-    const Band& band = BandAt(lat);
-    float onJet = 0.0f;
-    for (const Jet& jet : jets_) {
-        const float d = (lat - jet.latitude) / (1.5f * jet.width);
-        onJet = std::max(onJet, std::fabs(jet.speed) * 2.0f * std::exp(-d * d));
-    }
-    const float high = SmoothStep(30.0f, 55.0f, std::fabs(lat));
-    const float amplitude =
-        0.035f * band.turbulence * (1.0f + 0.5f * high) * (1.0f - 0.9f * std::min(1.0f, onJet));
-    const float finer = 1.0f + std::fabs(lat) / 90.0f;
-    const Vec3f drift = Vec3f{0.61f, 0.23f, 0.37f} * (1.2f * t);
-    constexpr int kOctaves = 2;
-    auto psi = [&](Vec3f q) {
-        float sum = 0.0f;
-        constexpr float kWeights[kOctaves] = {1.0f, 0.8f};
-        float f = 20.0f * finer;
-        for (int o = 0; o < kOctaves; ++o) {
-            sum += kWeights[o] / f * stir_.Gradient(q * f + drift * (1.0f + 0.5f * o));
-            f *= 2.1f;
-        }
-        return sum;
-    };
-    const float h = 0.001f;
-    const Vec3f grad{(psi(p + Vec3f{h, 0, 0}) - psi(p - Vec3f{h, 0, 0})) / (2 * h),
-                     (psi(p + Vec3f{0, h, 0}) - psi(p - Vec3f{0, h, 0})) / (2 * h),
-                     (psi(p + Vec3f{0, 0, h}) - psi(p - Vec3f{0, 0, h})) / (2 * h)};
-    // Stirred harder in the great storm's wake, in the belt beside it.
-    const Feature& storm = features_[0];
-    const float wakeLat = (lat + 14.0f) / 5.0f;
-    const float along = Dot(p - storm.centre, East(storm.centre));
-    const float wake = std::exp(-wakeLat * wakeLat) * SmoothStep(0.0f, 0.3f, -along) *
-                       (1.0f - SmoothStep(0.6f, 1.4f, -along));
-    v = v + Cross(p, grad) * (amplitude * kTwoPi * (1.0f + 1.2f * wake));
-
-    // The storms: psi = s exp(-q^2), q the offset in the storm's own east and north.
-    for (uint16_t index : FeaturesNear(p)) {
-        const Feature& f = features_[index];
-        Offset o;
-        if (f.strength == 0.0f || !OffsetFrom(f, p, 4.0f, &o))
-            continue;
-        const float bump = f.strength * std::exp(-(o.de * o.de + o.dn * o.dn));
-        const Vec3f g =
-            (o.east * (o.de / f.halfWidth) + o.north * (o.dn / f.halfHeight)) * (-2.0f * bump);
-        v = v + Cross(p, g);
-    }
-
-    // Trains of waves riding on the jets, which shear them into chevrons; the longest on the
-    // north equatorial belt's southern edge, where the jet draws them into festoons.
-    const float lon = std::atan2(p.z, p.x);
-    const Vec3f north = Cross(p, east);
-    const float cosLat = std::max(0.05f, std::sqrt(1.0f - p.y * p.y));
-    for (size_t k = 0; k < jets_.size(); ++k) {
-        const Jet& jet = jets_[k];
-        const float dl = (lat - jet.latitude) / 1.2f;
-        if (std::fabs(dl) > 3.0f)
-            continue;
-        const bool festoons = jet.latitude > 5.0f && jet.latitude < 9.0f;
-        const float waves = festoons ? 10.0f : static_cast<float>(24 + (k * 7) % 19);
-        const float size = (festoons ? 0.0025f : 0.0009f) * std::fabs(jet.speed) / 0.5f;
-        const float phase =
-            waves * lon + 2.0f * t + 1.3f * static_cast<float>(k) + 1.5f * stir_.Gradient(p * 3.0f);
-        const float w = size * std::exp(-dl * dl);
-        // psi = w sin(phase): the east part from d/dnorth, the north part from d/deast.
-        const float dPsiNorth = w * std::sin(phase) * (-2.0f * dl / (1.2f * kDegree));
-        const float dPsiEast = w * std::cos(phase) * waves / cosLat;
-        v = v + Cross(p, north * dPsiNorth + east * dPsiEast);
-    }
-    return v;
+    if (zonalWind_.size() != 361)
+        return 0.0f;
+    const float at = std::clamp((latitudeDeg + 90.0f) * 2.0f, 0.0f, 360.0f);
+    const size_t k = std::min<size_t>(359, static_cast<size_t>(at));
+    const float t = at - static_cast<float>(k);
+    const float wind = zonalWind_[k] * (1.0f - t) + zonalWind_[k + 1] * t;
+    return static_cast<float>(wind * kMetresPerSecond * kDaysPerFlowUnit);
 }
 
 Vec3f PlanetFlow::Velocity(Vec3f p, float t) const {
-    const float fk = std::clamp(t, 0.0f, 1.0f) * (kKeyframes - 1);
-    const int k0 = std::min(static_cast<int>(fk), kKeyframes - 2);
-    const float wk = fk - static_cast<float>(k0);
-    const Vec3f v = keyframes_.Sample(
-        p, [&](const Keyframes& keys) { return keys.v[k0] * (1.0f - wk) + keys.v[k0 + 1] * wk; });
-    return v - p * Dot(v, p);  // back onto the tangent plane
+    const double day = (static_cast<double>(t) - 1.0) * kDaysPerFlowUnit;
+    return weather_->Velocity(p, day) * static_cast<float>(kDaysPerFlowUnit);
 }
 
 Lab PlanetFlow::BandColour(float lat) const {
@@ -565,6 +489,11 @@ float PlanetFlow::OverlayShare(FeatureKind kind) {
             return 0.3f;
         case FeatureKind::FoldedRegion:
             return 0.0f;
+        case FeatureKind::WhiteOval:
+        case FeatureKind::DarkOval:
+            // The flow carries an oval's own dye round it; drawn over at full strength it would
+            // sit on the clouds like a stamp.
+            return 0.35f;
         default:
             return 0.6f;
     }
@@ -600,10 +529,10 @@ Dye PlanetFlow::Source(Vec3f p) const {
     // belts carry white cloud and darker red-brown, zones blue-grey and white, so what varies
     // is colour, not only lightness.
     const float high = SmoothStep(35.0f, 60.0f, std::fabs(lat));
-    const Lab cloudWhite = Mix(Lab{89.0f, -2.0f, -5.0f}, Lab{70.0f, -1.5f, 1.0f}, high);
+    const Lab cloudWhite = Mix(Lab{90.0f, -1.2f, -0.5f}, Lab{70.0f, -1.5f, 1.0f}, high);
     const Lab deep = band.belt
                          ? Mix(Lab{38.0f, 14.0f, 22.0f}, Lab{44.0f, 5.0f, 12.0f}, high)
-                         : Mix(Lab{60.0f, -3.0f, -9.0f}, Lab{44.0f + 2.0f, -1.0f, 4.0f}, high);
+                         : Mix(Lab{62.0f, -2.5f, -6.0f}, Lab{44.0f + 2.0f, -1.0f, 4.0f}, high);
     // Long stretches along a band, thin streaks across it (shear keeps them straight, eddies
     // fold them into filaments) and mottling at every scale down to a few texels.
     const float latRad = lat * kDegree;
@@ -616,7 +545,7 @@ Dye PlanetFlow::Source(Vec3f p) const {
     // Granules: small dark and light cells, everywhere but thickest at high latitudes.
     const float granules = mottle_.Fbm(p * 120.0f + Vec3f{3.7f, 1.9f, 6.1f}, 3, 0.6f);
     const float signal =
-        0.6f * (0.4f + 0.8f * high) * granules + 0.6f * (1.0f - 0.5f * high) * stretches +
+        0.9f * (0.6f + 0.6f * high) * granules + 0.6f * (1.0f - 0.5f * high) * stretches +
         (band.belt ? 1.0f : 0.6f) * streaks + 0.65f * (1.0f + 0.2f * high) * mottling;
     colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
                             : Mix(colour, deep, std::min(1.0f, -signal));

@@ -1,27 +1,31 @@
-// The gas giant's weather, as a flow: a table of latitude bands with their colours and jets, a
-// population of storms placed where such storms live, a divergence-free velocity field on the
-// sphere (zonal jets, the curl of noise, the storms' vortices and wave trains on the jets) that
-// changes over a few keyframes, and the dye the flow carries: band colours, mottling at several
-// scales and the storms' own colours, laid down everywhere and all the time.
+// The gas giant's weather, as a flow: a table of latitude bands with their colours, a population
+// of storms placed where such storms live, the winds of a simulated atmosphere (atmosphere.h) in
+// which those storms are vortices that drift, merge and shed wakes, and the dye the flow carries:
+// band colours, mottling at several scales and the storms' own colours, laid down everywhere and
+// all the time.
 //
 // A texel's colour is the dye gathered along its path traced back through the flow, the most
 // recent dye weighing most (planet_maps.h). Dye laid down in one band and carried by an eddy
 // into the next is stretched by the jets into thin filaments, chevrons and wakes; where the flow
 // is calm the mottling stays granular; inside a vortex the path circles, so the storm shows rings.
 //
-// Units: directions on the unit sphere; latitudes and longitudes in degrees (+90 at +y);
-// velocities in radians per unit of flow time. Frames: east = normalise(y x p), north = p x
-// east, so (east, north, p) is right-handed; a stream function psi gives the velocity p x
-// grad(psi), and relative vorticity laplacian(psi) (positive = turning from east to north).
+// Units: directions on the unit sphere; latitudes and longitudes in degrees (+90 at +y, longitude
+// as the map's, growing east with u); velocities in radians per unit of flow time, where one unit
+// is kDaysPerFlowUnit simulated days and flow time 1 is the map's moment. East is toward growing
+// u (atmosphere.h's EastAt), so the map seen from outside with north up has east on the right,
+// and the storms turn as they do on the real planet.
 //
-// Lifecycle: a PlanetFlow is built once (bands, storms, the velocity keyframes on a cube grid)
-// and then only read, from any number of threads. Everything is a pure function of its
-// arguments: the same flow always gives the same numbers.
+// Lifecycle: a PlanetFlow is built in two steps: the bands and storms (enough to seed the
+// simulation: Seeds), then the weather (SetWeather), which moves the storms to where the
+// simulation took them and keeps its winds on cube grids. Then it is only read, from any number of
+// threads. Everything is a pure function of its arguments.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "tools/assets/atmosphere.h"
 #include "tools/assets/cube_grid.h"
 #include "tools/assets/noise.h"
 
@@ -63,7 +67,7 @@ struct Feature {
     FeatureKind kind;
     Vec3f centre;
     float halfWidth, halfHeight;  // radians along east and north
-    float strength;               // stream-function amplitude, signed by the local shear; 0: none
+    float peakSpeed;              // m/s at its rim when it is a vortex of the flow; 0: dye only
     float vivid;                  // 0..1: how far its colour stands out from what surrounds it
 };
 
@@ -83,20 +87,30 @@ inline Dye operator*(Dye d, float s) {
     return {{d.colour.r * s, d.colour.g * s, d.colour.b * s}, d.relief * s, d.cloud * s};
 }
 
+// Simulated days in one unit of flow time: the jets' shear stretches the dye over the traced
+// span (0.7 of a unit, four days) about as far as the real jets do between two looks a few days
+// apart.
+constexpr double kDaysPerFlowUnit = 6.0;
+
 class PlanetFlow {
   public:
-    // `velocityFace` x `velocityFace` velocity nodes on each cube face, per keyframe.
-    explicit PlanetFlow(uint32_t velocityFace = 256);
+    PlanetFlow();
 
     const std::vector<Band>& Bands() const { return bands_; }
     const std::vector<Feature>& Features() const { return features_; }
 
-    // Eastward speed of the zonal jets at a latitude, radians per unit time.
+    // The storms that are vortices, as the simulation seeds them (their tag: the index of the
+    // feature).
+    std::vector<VortexSeed> Seeds() const;
+    // Takes the simulated weather: the winds, kept as `velocityFace` x `velocityFace` nodes a
+    // cube face per snapshot, and the storms where it left them at the map's moment (those that
+    // merged or died away are dropped).
+    void SetWeather(const AtmosphereRecord& weather, uint32_t velocityFace = 256);
+
+    // Eastward arc speed of the simulated zonal mean wind at a latitude, radians per unit time.
     float ZonalSpeed(float latitudeDeg) const;
-    // The velocity at p at flow time t (0..1), from the keyframes.
+    // The velocity at p at flow time t (1 is the map's moment), from the weather.
     Vec3f Velocity(Vec3f p, float t) const;
-    // The velocity straight from its definition (what the keyframes hold).
-    Vec3f FieldVelocity(Vec3f p, float t) const;
     // The dye laid down at p.
     Dye Source(Vec3f p) const;
     // The storms' and spots' own shapes drawn over the gathered dye at p: the flow carries their
@@ -105,18 +119,12 @@ class PlanetFlow {
     Dye Overlay(Vec3f p, Dye gathered) const;
 
   private:
-    struct Jet {
-        float latitude;  // degrees
-        float speed;     // radians per unit time, east positive
-        float width;     // degrees
-    };
     // A thin stripe inside a band: a few tenths of a degree of lighter or darker dye.
     struct Stripe {
         float latitude, halfWidth;  // degrees
         float lightness;            // L* added at its centre
     };
 
-    void PlaceJets();
     void PlaceStripes();
     void PlaceFeatures();
     // The groups of features, in the order they take their draws from PlaceFeatures' sequence.
@@ -136,29 +144,11 @@ class PlanetFlow {
 
     std::vector<Band> bands_;
     std::vector<Stripe> stripes_;
-    std::vector<Jet> jets_;
     std::vector<Feature> features_;
     std::vector<std::vector<uint16_t>> featureRows_;  // 180 one-degree rows
-    NoiseField stir_;
     NoiseField mottle_;
-    // The velocity keyframes, side by side in each node, so one lookup serves them all.
-    static constexpr int kKeyframes = 3;
-    struct Keyframes {
-        Vec3f v[kKeyframes];
-        Keyframes operator+(const Keyframes& o) const {
-            Keyframes sum;
-            for (int k = 0; k < kKeyframes; ++k)
-                sum.v[k] = v[k] + o.v[k];
-            return sum;
-        }
-        Keyframes operator*(float s) const {
-            Keyframes scaled;
-            for (int k = 0; k < kKeyframes; ++k)
-                scaled.v[k] = v[k] * s;
-            return scaled;
-        }
-    };
-    CubeGrid<Keyframes> keyframes_;
+    std::vector<float> zonalWind_;  // m/s every half degree, from the weather
+    std::unique_ptr<WeatherField> weather_;
 };
 
 // Direction of latitude / longitude in degrees, on the map's own longitude origin (see

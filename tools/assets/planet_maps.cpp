@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "tools/assets/cube_grid.h"
 #include "tools/assets/flow_map.h"
@@ -136,7 +139,47 @@ Vec3f MapDirection(double u, double v) {
             static_cast<float>(c * std::sin(phi))};
 }
 
-PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const MapTracing& tracing) {
+AtmosphereSettings PlanetWeatherSettings() {
+    return AtmosphereSettings{};
+}
+
+bool PlanetWeather(const AtmosphereSettings& settings, const std::string& cachePath,
+                   AtmosphereRecord& weather, bool& simulated, std::string& error) {
+    const std::vector<VortexSeed> seeds = PlanetFlow().Seeds();
+    const uint64_t key = AtmosphereKey(settings, JupiterJets(), seeds);
+    simulated = false;
+    if (!cachePath.empty()) {
+        std::ifstream in(cachePath, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        std::string why;
+        if (!bytes.empty() && LoadAtmosphere(bytes.data(), bytes.size(), key, weather, why))
+            return true;
+    }
+    weather = SimulateAtmosphere(settings, JupiterJets(), seeds);
+    simulated = true;
+    if (cachePath.empty())
+        return true;
+    const std::vector<uint8_t> bytes = SaveAtmosphere(weather, key);
+    const std::string partial = cachePath + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()))) {
+            error = "cannot write " + partial;
+            return false;
+        }
+    }
+    // Whole or not at all: a build stopped halfway leaves no half record behind.
+    if (std::rename(partial.c_str(), cachePath.c_str()) != 0) {
+        error = "cannot replace " + cachePath;
+        return false;
+    }
+    return true;
+}
+
+PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const AtmosphereRecord& weather,
+                          const MapTracing& tracing) {
     const uint32_t paths = std::max(1u, tracing.pathsPerAxis);
     const float share = 1.0f / static_cast<float>(paths * paths);
     PlanetMaps maps;
@@ -145,7 +188,8 @@ PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const MapTracing& tra
     maps.relief.assign(size_t{width} * height, 0.0f);
     maps.color = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
     maps.normal = gfx::MakeLevel(gfx::PixelFormat::Rgba8, width, height);
-    const PlanetFlow flow(kVelocityFace);
+    PlanetFlow flow;
+    flow.SetWeather(weather, kVelocityFace);
     maps.flow = BakeFlowMap(flow, std::max(64u, width / 8), std::max(32u, height / 8));
     // The dye sources on a cube grid as fine as the map: a face spans a quarter of the equator.
     CubeGrid<Dye> sources;

@@ -8,17 +8,18 @@
 //
 // The weather is made by flow, not painted (tools/assets/planet_flow.h): dye laid out in a table
 // of belts and zones and fed all the time by small sources (mottling at several octaves,
-// granules, plumes, small vortices) is carried by a divergence-free velocity field (zonal jets,
-// the curl of noise, vortices, wave trains on the jets) that changes over a few keyframes. Every
-// texel of the map has its own history: its path is traced back through the flow (32 midpoint
-// steps, velocity read from a precomputed cube grid, so long traces stay affordable at full
-// size) and the dye met on the way is gathered, the most recent weighing most, together with the
-// dye at the far end of the path, which the shear has stretched into the thinnest filaments. The
-// far part gets a three-tap blur, since in chaotic flow neighbouring paths end far apart and it
-// would otherwise speckle. The storms' own shapes (rims, cores, the hot spots' festoons) are then
-// drawn over the traced dye at part strength, so they stay crisp where the trace blurs them.
-// Cloud weight is kept off the storms, since the shader's four shifted cloud layers would
-// otherwise copy a storm round the planet.
+// granules, plumes, the storms' own colours) is carried by the winds of a simulated atmosphere
+// (tools/assets/atmosphere.h: jets held at Jupiter's measured profile that go unstable, storms
+// that are vortices of the flow, convective pulses), recorded as snapshots over the span the
+// dye needs. Every texel of the map has its own history: its path is traced back through the
+// time-varying winds (32 midpoint steps, velocity read from a cube grid per snapshot) and the dye
+// met on the way is gathered, the most recent weighing most, together with the dye at the far end
+// of the path, which the shear has stretched into the thinnest filaments. The far part gets a
+// three-tap blur, since in chaotic flow neighbouring paths end far apart and it would otherwise
+// speckle. The storms' own shapes (rims, cores, the hot spots' festoons) are then drawn over the
+// traced dye at part strength, where the simulation left the storms, so they stay crisp where the
+// trace blurs them. Cloud weight is kept off the storms, since the shader's four shifted cloud
+// layers would otherwise copy a storm round the planet.
 //
 // Normal map: the height field is gathered along the same paths, so the relief follows the same
 // eddies. It is softened by a 5-tap binomial blur (wrapping in u), so the relief is gentle and
@@ -28,15 +29,17 @@
 // (n + 1) / 2 with alpha 255. Tangent space: x along increasing u, y = x cross outward normal
 // (north), z the outward normal, as the planet's vertex program builds its frame.
 //
-// Pure and deterministic: the same size always gives the same bytes; rows are computed on
-// several threads in fixed ranges. Any size with width = 2 x height >= 8 works (tests use small
+// Pure and deterministic: the same size and weather always give the same bytes; rows are computed
+// on several threads in fixed ranges. Any size with width = 2 x height >= 8 works (tests use small
 // ones).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/image.h"
+#include "tools/assets/atmosphere.h"
 #include "tools/assets/noise.h"
 
 namespace assets {
@@ -63,7 +66,16 @@ struct MapTracing {
 };
 constexpr MapTracing kLargeMapTracing = {2, 1.0f / 6.0f};
 
-PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const MapTracing& tracing = {});
+PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const AtmosphereRecord& weather,
+                          const MapTracing& tracing = {});
+
+// The simulation the program's maps are traced through.
+AtmosphereSettings PlanetWeatherSettings();
+// The weather of `settings` with the planet's jets and storms: read from `cachePath` when that
+// file holds a record of these very inputs and this simulator, else simulated and, when a path is
+// given, written there. `simulated` says which. Fails only when the record cannot be written.
+bool PlanetWeather(const AtmosphereSettings& settings, const std::string& cachePath,
+                   AtmosphereRecord& weather, bool& simulated, std::string& error);
 
 // Direction on the unit sphere of map coordinates (u, v), as described above.
 Vec3f MapDirection(double u, double v);
