@@ -56,17 +56,17 @@ constexpr BandLayout kLayout[] = {
     {-54.5f, false, {54.5f, 0.2f, 6.0f}, 0.6f},
     {-48.5f, true, {53.0f, 1.4f, 10.0f}, 0.7f},
     {-43.5f, false, {61.0f, -0.3f, 4.0f}, 0.7f},
-    {-39.0f, true, {59.0f, 0.8f, 7.0f}, 0.8f},    // south-south temperate belt
-    {-31.5f, false, {76.0f, -0.7f, 2.0f}, 0.7f},  // south temperate zone, white ovals
-    {-26.5f, true, {72.0f, 1.2f, 7.5f}, 0.8f},    // south temperate belt
-    {-19.5f, false, {82.0f, -1.2f, 0.5f}, 0.6f},  // south tropical zone, the great storm
-    {-7.0f, true, {61.0f, 6.5f, 17.5f}, 0.9f},    // south equatorial belt
-    {6.5f, false, {84.0f, -0.9f, 1.5f}, 0.6f},    // equatorial zone
-    {18.0f, true, {53.0f, 9.0f, 22.0f}, 1.0f},    // north equatorial belt
-    {21.0f, false, {80.0f, -1.0f, 0.5f}, 0.6f},   // north tropical zone
-    {25.0f, true, {61.0f, 2.5f, 9.0f}, 0.8f},     // north temperate belt
-    {30.5f, false, {80.0f, -1.6f, -1.0f}, 0.6f},  // north temperate zone
-    {37.5f, true, {62.5f, 1.6f, 8.5f}, 0.8f},     // north-north temperate belt
+    {-39.0f, true, {59.0f, 0.8f, 7.0f}, 0.8f},     // south-south temperate belt
+    {-31.5f, false, {76.0f, -0.8f, 1.0f}, 0.7f},   // south temperate zone, white ovals
+    {-26.5f, true, {72.0f, 1.2f, 7.5f}, 0.8f},     // south temperate belt
+    {-19.5f, false, {82.0f, -1.4f, -0.5f}, 0.6f},  // south tropical zone, the great storm
+    {-7.0f, true, {61.0f, 6.5f, 17.5f}, 0.9f},     // south equatorial belt
+    {6.5f, false, {84.0f, -1.2f, 0.0f}, 0.6f},     // equatorial zone
+    {18.0f, true, {53.0f, 9.0f, 22.0f}, 1.0f},     // north equatorial belt
+    {21.0f, false, {80.0f, -1.2f, -0.5f}, 0.6f},   // north tropical zone
+    {25.0f, true, {61.0f, 2.5f, 9.0f}, 0.8f},      // north temperate belt
+    {30.5f, false, {80.0f, -1.8f, -2.0f}, 0.6f},   // north temperate zone
+    {37.5f, true, {62.5f, 1.6f, 8.5f}, 0.8f},      // north-north temperate belt
     {41.0f, false, {61.0f, 1.0f, 7.0f}, 0.7f},
     {48.0f, true, {58.5f, 1.6f, 10.0f}, 0.8f},
     {52.0f, false, {56.5f, 0.8f, 6.5f}, 0.7f},
@@ -276,9 +276,9 @@ void PlanetFlow::PlaceBandStorms(SeededRandom& random) {
             continue;
         const float width = band.north - band.south;
         const float lat = 0.5f * (band.south + band.north);
-        const int count = static_cast<int>(4 + 7 * SmoothStep(20.0f, 55.0f, std::fabs(lat)));
+        const int count = static_cast<int>(3 + 5 * SmoothStep(20.0f, 55.0f, std::fabs(lat)));
         for (int k = 0; k < count; ++k) {
-            const float half = std::min(0.3f * width, LogRange(random, 0.3, 1.0f));
+            const float half = std::min(0.3f * width, LogRange(random, 0.25, 1.4f));
             AddFeature(FeatureKind::WhiteOval, BandCentre(random, band, half),
                        Range(random, 0, 360), half * 1.3f, half, 1.0f, Range(random, 0.2, 1.0));
         }
@@ -307,8 +307,8 @@ void PlanetFlow::PlaceHotSpotsAndPlumes(SeededRandom& random) {
     // Hot spots on the north equatorial belt's southern edge, with plumes beside them in the
     // equatorial zone.
     const float nebSouth = BandAt(12.0f).south;
-    for (int k = 0; k < 10; ++k) {
-        const float lon = 36.0f * k + Range(random, -6, 6);
+    for (int k = 0; k < 11; ++k) {
+        const float lon = 360.0f / 11.0f * k + Range(random, -12, 12);
         AddFeature(FeatureKind::HotSpot, nebSouth + Range(random, -0.2, 0.5), lon,
                    Range(random, 1.6, 2.6), Range(random, 0.5, 0.8), 0.0f);
         AddFeature(FeatureKind::Plume, nebSouth - Range(random, 0.8, 1.8),
@@ -323,9 +323,9 @@ void PlanetFlow::PlaceHotSpotsAndPlumes(SeededRandom& random) {
 
 void PlanetFlow::PlaceHighLatitudeStorms(SeededRandom& random) {
     // The high latitudes: small storms of both kinds everywhere.
-    for (int k = 0; k < 160; ++k) {
+    for (int k = 0; k < 90; ++k) {
         const float lat = Range(random, 38.0, 74.0) * (k % 2 ? 1.0f : -1.0f);
-        const float half = LogRange(random, 0.3, 0.9f);
+        const float half = LogRange(random, 0.35, 1.2f);
         const bool cyclone = random.Unit() < 0.6;
         AddFeature(cyclone ? FeatureKind::DarkOval : FeatureKind::WhiteOval, lat,
                    Range(random, 0, 360), half * 1.25f, half, 1.0f, Range(random, 0.0, 0.5));
@@ -432,15 +432,15 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
         }
         case FeatureKind::WhiteOval: {
             // Bright in the middle, fading outwards, in a thin darker rim.
-            const float rim = 0.5f * ring(0.98f, 0.14f);
-            const float body = core * (0.75f + 0.25f * (1.0f - r * r));
+            const float rim = 0.3f * (0.4f + 0.6f * f.vivid) * ring(0.98f, 0.14f);
+            const float body = 0.85f * core;  // even inside: a peak at the centre reads as a pin
             *weight = std::max(body, rim);
             const Lab white = Mix(Lab{under.l + 9.0f, under.a - 1.0f, under.b - 3.0f},
                                   Lab{90.0f, -2.0f, -4.5f}, f.vivid);
             return body >= rim ? white : Lab{under.l - 12.0f, under.a + 2.0f, under.b + 5.0f};
         }
         case FeatureKind::DarkOval: {
-            const float rim = 0.5f * ring(0.95f, 0.16f);
+            const float rim = 0.3f * ring(0.95f, 0.16f);
             *weight = std::max(0.85f * core, rim);
             return core * 0.85f >= rim ? Lab{under.l - 16.0f, under.a + 2.5f, under.b + 5.0f}
                                        : Lab{under.l + 9.0f, under.a - 0.5f, under.b - 2.0f};
@@ -459,7 +459,7 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                                                        : 0.0f;
             const float body = 1.0f - SmoothStep(0.4f, 1.0f, r);
             *weight = std::max(0.9f * body, festoon);
-            return {46.0f, -3.0f, -9.0f};
+            return {45.0f, -4.0f, -13.0f};
         }
         case FeatureKind::Plume:
             *weight = core;
@@ -529,7 +529,7 @@ Dye PlanetFlow::Source(Vec3f p) const {
     // belts carry white cloud and darker red-brown, zones blue-grey and white, so what varies
     // is colour, not only lightness.
     const float high = SmoothStep(35.0f, 60.0f, std::fabs(lat));
-    const Lab cloudWhite = Mix(Lab{90.0f, -1.2f, -0.5f}, Lab{70.0f, -1.5f, 1.0f}, high);
+    const Lab cloudWhite = Mix(Lab{90.0f, -1.4f, -1.5f}, Lab{70.0f, -1.5f, 1.0f}, high);
     const Lab deep = band.belt
                          ? Mix(Lab{38.0f, 14.0f, 22.0f}, Lab{44.0f, 5.0f, 12.0f}, high)
                          : Mix(Lab{62.0f, -2.5f, -6.0f}, Lab{44.0f + 2.0f, -1.0f, 4.0f}, high);
@@ -549,6 +549,17 @@ Dye PlanetFlow::Source(Vec3f p) const {
         (band.belt ? 1.0f : 0.6f) * streaks + 0.65f * (1.0f + 0.2f * high) * mottling;
     colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
                             : Mix(colour, deep, std::min(1.0f, -signal));
+    // Colour changes along each band over tens of degrees: belts from orange to grey-brown,
+    // zones from cream to a bluish white.
+    const float tint =
+        mottle_.Gradient(Vec3f{p.x * 3.0f, p.y * 9.0f, p.z * 3.0f} + Vec3f{2.3f, 7.1f, 4.4f});
+    if (band.belt) {
+        colour.a += 3.0f * tint;
+        colour.b += 6.0f * tint;
+    } else {
+        colour.a -= 0.6f * tint;
+        colour.b += 3.0f * tint;
+    }
     float relief = band.relief + 0.25f * signal;
 
     // Storms and spots.
