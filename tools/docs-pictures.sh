@@ -52,14 +52,14 @@ for shot in "$run"/early-*.png; do
 done
 # The flow at the show's own pace: 25 frames a fifth of a second apart (one period of the two
 # copies, so the clip loops without a seam) of a 1280 x 720 view 1.8 radii out, looking at the
-# great storm where the simulated weather left it (22 S, 18.5 E on the map), cropped round it at
-# full size.
+# great storm where the simulated weather left it (22 S, 18.5 E on the map) with the sun behind
+# the camera, cropped round it at full size.
 frames=$(mktemp -d)
 trap 'rm -rf "$run" "$frames"' EXIT
 # shellcheck source=tests/wine-env.sh
 source "$root/tests/wine-env.sh"
 quorvane_wine_setup "$win_build/wineprefix"
-(cd "$win_build/bin" && "$QUORVANE_WINE" planet_frame.exe 1280 720 1.8 -18.5 -22 200 \
+(cd "$win_build/bin" && "$QUORVANE_WINE" planet_frame.exe 1280 720 1.8 -18.5 -22 108.5 \
     "Z:$frames/flow.bmp" 0 0 0 25 0.2)
 ffmpeg -loglevel error -y -framerate 5 -i "$frames/flow-%03d.bmp" \
     -vf "crop=560:315:360:190,split[a][b];[a]palettegen=max_colors=80:stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3" \
