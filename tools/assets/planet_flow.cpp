@@ -312,13 +312,13 @@ void PlanetFlow::PlaceHotSpotsAndPlumes(SeededRandom& random) {
         AddFeature(FeatureKind::HotSpot, nebSouth + Range(random, -0.2, 0.5), lon,
                    Range(random, 1.6, 2.6), Range(random, 0.5, 0.8), 0.0f);
         AddFeature(FeatureKind::Plume, nebSouth - Range(random, 0.8, 1.8),
-                   lon + Range(random, 8, 20), Range(random, 0.35, 0.6), Range(random, 0.3, 0.45),
+                   lon + Range(random, 8, 20), Range(random, 0.7, 1.4), Range(random, 0.45, 0.8),
                    0.0f);
     }
     // More plumes in the equatorial zone and on the south equatorial belt's northern edge.
     for (int k = 0; k < 14; ++k)
         AddFeature(FeatureKind::Plume, Range(random, -7.5, 4.0), Range(random, 0, 360),
-                   Range(random, 0.3, 0.6), Range(random, 0.25, 0.45), 0.0f);
+                   Range(random, 0.6, 1.2), Range(random, 0.4, 0.7), 0.0f);
 }
 
 void PlanetFlow::PlaceHighLatitudeStorms(SeededRandom& random) {
@@ -482,7 +482,8 @@ float PlanetFlow::OverlayShare(FeatureKind kind) {
         case FeatureKind::HotSpot:
             return 1.0f;
         case FeatureKind::Plume:
-            return 0.9f;
+            // Half: the flow draws out the plume's own dye into its wake.
+            return 0.5f;
         case FeatureKind::GreatStorm:
             return 0.4f;
         case FeatureKind::PolarCyclone:

@@ -87,9 +87,9 @@ inline Dye operator*(Dye d, float s) {
     return {{d.colour.r * s, d.colour.g * s, d.colour.b * s}, d.relief * s, d.cloud * s};
 }
 
-// Simulated days in one unit of flow time: the jets' shear stretches the dye over the traced
-// span (0.7 of a unit, four days) about as far as the real jets do between two looks a few days
-// apart.
+// Simulated days in one unit of flow time. A trace spans 0.7 of a unit, about four days: long
+// enough for the jets' shear to draw the dye into filaments, short enough that the belts do not
+// roll up into marbled swirls.
 constexpr double kDaysPerFlowUnit = 6.0;
 
 class PlanetFlow {
@@ -99,8 +99,8 @@ class PlanetFlow {
     const std::vector<Band>& Bands() const { return bands_; }
     const std::vector<Feature>& Features() const { return features_; }
 
-    // The storms that are vortices, as the simulation seeds them (their tag: the index of the
-    // feature).
+    // The storms that are vortices, as the simulation seeds them, in the order of Features() and
+    // tagged with their FeatureKind.
     std::vector<VortexSeed> Seeds() const;
     // Takes the simulated weather: the winds, kept as `velocityFace` x `velocityFace` nodes a
     // cube face per snapshot, and the storms where it left them at the map's moment (those that
@@ -109,7 +109,8 @@ class PlanetFlow {
 
     // Eastward arc speed of the simulated zonal mean wind at a latitude, radians per unit time.
     float ZonalSpeed(float latitudeDeg) const;
-    // The velocity at p at flow time t (1 is the map's moment), from the weather.
+    // The velocity at p at flow time t (1 is the map's moment), from the weather; SetWeather
+    // first.
     Vec3f Velocity(Vec3f p, float t) const;
     // The dye laid down at p.
     Dye Source(Vec3f p) const;
