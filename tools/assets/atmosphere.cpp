@@ -399,15 +399,16 @@ class Model {
                             shortfall * std::min(1.0, days / s_.holdDays));
         }
         // Two storms that met are one: the weaker is no longer followed (or held).
+        centres_.resize(live_.size());
+        for (size_t k = 0; k < live_.size(); ++k)
+            centres_[k] = DirectionAt(live_[k].lat, live_[k].lon);
         for (size_t a = 0; a < live_.size(); ++a) {
             for (size_t b = 0; b < live_.size(); ++b) {
                 if (a == b || !live_[a].alive || !live_[b].alive)
                     continue;
                 if ((live_[a].amplitude > 0) != (live_[b].amplitude > 0))
                     continue;
-                const Vec3f pa = DirectionAt(live_[a].lat, live_[a].lon);
-                const Vec3f pb = DirectionAt(live_[b].lat, live_[b].lon);
-                const Vec3f d = pa - pb;
+                const Vec3f d = centres_[a] - centres_[b];
                 const double reach =
                     0.5 * std::min(seeds_[a].halfHeight, seeds_[b].halfHeight) * kDegree;
                 if (Dot(d, d) < reach * reach &&
@@ -526,6 +527,7 @@ class Model {
     std::vector<Complex> q_, target_, psi_, stage_, rate_;
     std::vector<double> u_, v_, qTheta_, qEast_, jacobian_, anomaly_;
     std::vector<LiveVortex> live_;
+    std::vector<Vec3f> centres_;  // the storms' centres during one upkeep
 };
 
 // The cache file's writer and reader: little-endian, every count checked against what is left.
@@ -804,15 +806,14 @@ WeatherField::WeatherField(const AtmosphereRecord& record, uint32_t cubeFace) : 
     std::vector<double> east, north;
     std::vector<Vec3f> cartesian(grid.Points());
     snapshots_.resize(record.streamFunction.size());
-    const double perDay = 1.0;  // the model's velocities are already radians a day
     for (size_t s = 0; s < record.streamFunction.size(); ++s) {
         grid.Gradient(record.streamFunction[s], east, north);
         for (int ring = 0; ring < rings; ++ring) {
             for (int c = 0; c < columns; ++c) {
                 const size_t i = size_t(ring) * columns + c;
                 const Vec3f p = DirectionAt(latitudes[ring], 360.0 * c / columns);
-                cartesian[i] = EastAt(p) * static_cast<float>(east[i] * perDay) +
-                               NorthAt(p) * static_cast<float>(north[i] * perDay);
+                cartesian[i] = EastAt(p) * static_cast<float>(east[i]) +
+                               NorthAt(p) * static_cast<float>(north[i]);
             }
         }
         snapshots_[s].Fill(cubeFace, [&](Vec3f p) {

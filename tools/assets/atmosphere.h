@@ -126,8 +126,6 @@ class WeatherField {
     WeatherField(const AtmosphereRecord& record, uint32_t cubeFace);
 
     Vec3f Velocity(Vec3f p, double day) const;
-    double FirstDay() const { return days_.front(); }
-    double LastDay() const { return days_.back(); }
 
   private:
     std::vector<double> days_;

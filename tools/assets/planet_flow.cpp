@@ -146,14 +146,15 @@ Lab ToLab(Rgb rgb) {
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 
-Vec3f DirectionOf(float latitudeDeg, float longitudeDeg) {
-    return DirectionAt(latitudeDeg, longitudeDeg);
-}
+namespace {
 
+// Whether a storm of this kind turns with the planet (a cyclone) or against it.
 bool IsCyclone(FeatureKind kind) {
     return kind == FeatureKind::Barge || kind == FeatureKind::FoldedRegion ||
            kind == FeatureKind::DarkOval || kind == FeatureKind::PolarCyclone;
 }
+
+}  // namespace
 
 PlanetFlow::PlanetFlow() : bands_(MakeBands()), mottle_(0x307713u) {
     PlaceStripes();
@@ -192,8 +193,10 @@ void PlanetFlow::SetWeather(const AtmosphereRecord& weather, uint32_t velocityFa
             kept.push_back(f);
             continue;
         }
-        if (next >= weather.vortices.size())
-            break;
+        if (next >= weather.vortices.size()) {
+            kept.push_back(f);  // a record of fewer storms: the rest stay where they were placed
+            continue;
+        }
         const TrackedVortex& tracked = weather.vortices[next++];
         if (tracked.lostAt < tracked.latitude.size())
             continue;
@@ -232,7 +235,7 @@ void PlanetFlow::AddFeature(FeatureKind kind, float latitudeDeg, float longitude
     Feature f;
     f.kind = kind;
     f.vivid = vivid;
-    f.centre = DirectionOf(latitudeDeg, longitudeDeg);
+    f.centre = DirectionAt(latitudeDeg, longitudeDeg);
     f.halfWidth = halfWidthDeg * kDegree;
     f.halfHeight = halfHeightDeg * kDegree;
     // The winds at a storm's rim, m/s: the great storm's collar is among the fastest winds on

@@ -152,8 +152,4 @@ class PlanetFlow {
     std::unique_ptr<WeatherField> weather_;
 };
 
-// Direction of latitude / longitude in degrees, on the map's own longitude origin (see
-// planet_maps.h): longitude 0 is u = 0.
-Vec3f DirectionOf(float latitudeDeg, float longitudeDeg);
-
 }  // namespace assets
