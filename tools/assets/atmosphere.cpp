@@ -398,7 +398,9 @@ class Model {
                 AddGaussian(grid_, added, v.lat, v.lon, seeds_[k].halfWidth, seeds_[k].halfHeight,
                             shortfall * std::min(1.0, days / s_.holdDays));
         }
-        // Two storms that met are one: the weaker is no longer followed (or held).
+        // Two storms that met are one: the weaker is no longer followed (or held). Two followers
+        // that found the same core see the same peak; the later seed gives way, or both would
+        // go on topping one storm up.
         centres_.resize(live_.size());
         for (size_t k = 0; k < live_.size(); ++k)
             centres_[k] = DirectionAt(live_[k].lat, live_[k].lon);
@@ -411,8 +413,8 @@ class Model {
                 const Vec3f d = centres_[a] - centres_[b];
                 const double reach =
                     0.5 * std::min(seeds_[a].halfHeight, seeds_[b].halfHeight) * kDegree;
-                if (Dot(d, d) < reach * reach &&
-                    std::fabs(live_[a].peak) < std::fabs(live_[b].peak))
+                const double pa = std::fabs(live_[a].peak), pb = std::fabs(live_[b].peak);
+                if (Dot(d, d) < reach * reach && (pa < pb || (pa == pb && a > b)))
                     live_[a].alive = false;
             }
         }

@@ -47,6 +47,23 @@ TEST(Atmosphere, SameSettingsGiveTheSameRecordAndAnotherSeedAnother) {
     EXPECT_NE(key, assets::AtmosphereKey(reseeded, assets::JupiterJets(), TwoStorms()));
 }
 
+// Two followers that found the same storm see the same peak; one of them must give way, or the
+// storm is topped up twice over and drawn twice on the map.
+TEST(Atmosphere, TwoStormsOnOneCoreAreFollowedAsOne) {
+    std::vector<assets::VortexSeed> seeds = TwoStorms();
+    seeds[1] = seeds[0];
+    seeds[1].kind = 1;
+    const assets::AtmosphereRecord record =
+        assets::SimulateAtmosphere(TinySettings(), assets::JupiterJets(), seeds);
+    ASSERT_EQ(record.vortices.size(), 2u);
+    const uint32_t snapshots = static_cast<uint32_t>(record.days.size());
+    int followed = 0;
+    for (const assets::TrackedVortex& v : record.vortices)
+        followed += v.lostAt >= snapshots ? 1 : 0;
+    EXPECT_EQ(followed, 1);
+    EXPECT_EQ(record.vortices[0].lostAt, snapshots) << "the first seed keeps the storm";
+}
+
 TEST(Atmosphere, CacheReadsBackAndRefusesWhatItDoesNotExpect) {
     const assets::AtmosphereSettings settings = TinySettings();
     const assets::AtmosphereRecord record =

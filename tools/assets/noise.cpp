@@ -82,4 +82,55 @@ Vec3f NoiseField::FbmVector(Vec3f p, int octaves, float gain) const {
             Fbm(p + Vec3f{73.1f, 19.8f, 55.3f}, octaves, gain)};
 }
 
+namespace {
+
+// Independent uniform draws in [0, 1) for one lattice cell: a hash of its coordinates, the
+// field's seed and the draw's number, mixed as SplitMix64 mixes its state.
+float CellDraw(uint64_t seed, int x, int y, int z, uint32_t draw) {
+    uint64_t h = seed ^ (static_cast<uint64_t>(static_cast<uint32_t>(x)) * 0x9E3779B97F4A7C15ull);
+    h ^= static_cast<uint64_t>(static_cast<uint32_t>(y)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<uint64_t>(static_cast<uint32_t>(z)) * 0x165667B19E3779F9ull;
+    h += static_cast<uint64_t>(draw) * 0xD6E8FEB86659FD93ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+}
+
+}  // namespace
+
+float NoiseField::Spots(Vec3f p, float density) const {
+    const int cx = static_cast<int>(std::floor(p.x)), cy = static_cast<int>(std::floor(p.y)),
+              cz = static_cast<int>(std::floor(p.z));
+    const uint64_t seed = (uint64_t{perm_[0]} << 16) ^ (uint64_t{perm_[1]} << 8) ^ perm_[2];
+    float sum = 0.0f;
+    // A spot reaches two radii, at most one cell, so only the neighbouring cells matter.
+    for (int z = cz - 1; z <= cz + 1; ++z) {
+        for (int y = cy - 1; y <= cy + 1; ++y) {
+            for (int x = cx - 1; x <= cx + 1; ++x) {
+                if (CellDraw(seed, x, y, z, 0) >= density)
+                    continue;
+                const Vec3f centre = {x + CellDraw(seed, x, y, z, 1),
+                                      y + CellDraw(seed, x, y, z, 2),
+                                      z + CellDraw(seed, x, y, z, 3)};
+                const float radius = 0.2f + 0.3f * CellDraw(seed, x, y, z, 4);
+                const Vec3f d = p - centre;
+                const float r2 = Dot(d, d) / (radius * radius);
+                if (r2 >= 4.0f)
+                    continue;
+                const float sign = CellDraw(seed, x, y, z, 5) < 0.5f ? -1.0f : 1.0f;
+                const float strength = 0.4f + 0.6f * CellDraw(seed, x, y, z, 6);
+                float shape = std::exp(-2.0f * r2);
+                if (CellDraw(seed, x, y, z, 7) < 0.35f) {
+                    // A ring at about the radius, its core the other way and fainter.
+                    const float r = std::sqrt(r2);
+                    shape = std::exp(-6.0f * (r - 0.9f) * (r - 0.9f)) - 0.6f * std::exp(-5.0f * r2);
+                }
+                sum += sign * strength * shape * (1.0f - 0.25f * r2);
+            }
+        }
+    }
+    return sum;
+}
+
 }  // namespace assets

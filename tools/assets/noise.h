@@ -70,6 +70,13 @@ class NoiseField {
     // Three decorrelated Fbm values at p (offset copies of the field), for warping a position.
     Vec3f FbmVector(Vec3f p, int octaves, float gain = 0.5f) const;
 
+    // Sparse round spots: about `density` of the cells of the unit lattice hold one spot each,
+    // at a random place in the cell, its radius 0.2..0.5 of a cell, lighter or darker at random
+    // (-1..1 at its centre, a soft Gaussian edge, nothing from one spot beyond two radii). Some
+    // are rings round a paler or darker core, as small storms look from above. Overlaps add, so
+    // the sum can reach past -1..1 where spots crowd; 0 between them.
+    float Spots(Vec3f p, float density) const;
+
   private:
     float Grad(int hash, float x, float y, float z) const;
     std::array<uint8_t, 512> perm_;

@@ -205,9 +205,35 @@ void PlanetFlow::SetWeather(const AtmosphereRecord& weather, uint32_t velocityFa
         kept.push_back(moved);
     }
     features_ = std::move(kept);
+    AddStormWake();
     IndexFeatureRows();
     zonalWind_ = weather.zonalWind;
     weather_ = std::make_unique<WeatherField>(weather, velocityFace);
+}
+
+void PlanetFlow::AddStormWake() {
+    // West of the great storm the belt north of it boils: bright convective plumes rise there
+    // and the jets shred them into a turbulent white wake, thinning out westward. Placed where
+    // the storm ended up, from draws of their own, so the rest of the layout stays as it was.
+    const auto storm = std::find_if(features_.begin(), features_.end(), [](const Feature& f) {
+        return f.kind == FeatureKind::GreatStorm;
+    });
+    if (storm == features_.end())
+        return;
+    const float lat = LatitudeDeg(storm->centre);
+    const float lon = static_cast<float>(LongitudeOf(storm->centre));
+    const float halfWidth = storm->halfWidth / kDegree, halfHeight = storm->halfHeight / kDegree;
+    const Band& belt = BandAt(lat + halfHeight + 2.5f);
+    SeededRandom random(0x3A4E5Du);
+    for (int k = 0; k < 60; ++k) {
+        const float reach = 45.0f * static_cast<float>(std::pow(random.Unit(), 1.6));
+        const float west = lon - halfWidth * 0.6f - reach;
+        const float south = lat + halfHeight * 0.5f;
+        const float north = std::max(south + 1.0f, belt.north - 1.5f);
+        const float at = Range(random, south, north);
+        const float half = LogRange(random, 0.5, 1.4);
+        AddFeature(FeatureKind::StormWake, at, west, half * Range(random, 1.0, 1.8), half, 0.0f);
+    }
 }
 
 void PlanetFlow::PlaceStripes() {
@@ -236,6 +262,10 @@ void PlanetFlow::AddFeature(FeatureKind kind, float latitudeDeg, float longitude
     f.kind = kind;
     f.vivid = vivid;
     f.centre = DirectionAt(latitudeDeg, longitudeDeg);
+    // Drawn from the place, not from the layout's sequence, so the layout stays as it was.
+    SeededRandom look(static_cast<uint64_t>(std::lround(latitudeDeg * 1000.0f)) * 0x10001ull +
+                      static_cast<uint64_t>(std::lround(longitudeDeg * 1000.0f)));
+    f.variant = static_cast<float>(look.Unit());
     f.halfWidth = halfWidthDeg * kDegree;
     f.halfHeight = halfHeightDeg * kDegree;
     // The winds at a storm's rim, m/s: the great storm's collar is among the fastest winds on
@@ -282,8 +312,15 @@ void PlanetFlow::PlaceBandStorms(SeededRandom& random) {
         const int count = static_cast<int>(3 + 5 * SmoothStep(20.0f, 55.0f, std::fabs(lat)));
         for (int k = 0; k < count; ++k) {
             const float half = std::min(0.3f * width, LogRange(random, 0.25, 1.4f));
-            AddFeature(FeatureKind::WhiteOval, BandCentre(random, band, half),
-                       Range(random, 0, 360), half * 1.3f, half, 1.0f, Range(random, 0.2, 1.0));
+            // A storm smaller than a degree is never brilliant: at a pixel or two across, a bright
+            // one reads as a pin stuck in the clouds. Nor are the small ovals of the high
+            // latitudes, under their haze. (The draws keep the order they had as arguments.)
+            const float small = 1.0f - SmoothStep(0.3f, 1.1f, half);
+            const float vivid = Range(random, 0.2, 1.0) * (1.0f - 0.7f * small) *
+                                (1.0f - 0.7f * SmoothStep(38.0f, 55.0f, std::fabs(lat)));
+            const float lon = Range(random, 0, 360);
+            const float lat = BandCentre(random, band, half);
+            AddFeature(FeatureKind::WhiteOval, lat, lon, half * 1.3f, half, 1.0f, vivid);
         }
     }
     // Dark red-brown barges in the north equatorial belt.
@@ -348,13 +385,14 @@ void PlanetFlow::PlaceHighLatitudeStorms(SeededRandom& random) {
 }
 
 void PlanetFlow::IndexFeatureRows() {
-    // Which features reach each one-degree row of latitude (four half-widths either way; a
-    // feature near a pole reaches every longitude).
+    // Which features reach each one-degree row of latitude (as far as their colour reaches, at
+    // least four half-widths either way; a feature near a pole reaches every longitude).
     featureRows_.assign(180, {});
     for (size_t k = 0; k < features_.size(); ++k) {
         const Feature& f = features_[k];
         const float lat = LatitudeDeg(f.centre);
-        const float reach = 4.0f * std::max(f.halfWidth, f.halfHeight) / kDegree + 1.0f;
+        const float reach =
+            std::max(4.0f, Reach(f.kind)) * std::max(f.halfWidth, f.halfHeight) / kDegree + 1.0f;
         const int first = std::max(0, static_cast<int>(std::floor(lat - reach + 90.0f)));
         const int last = std::min(179, static_cast<int>(std::floor(lat + reach + 90.0f)));
         for (int row = first; row <= last; ++row)
@@ -414,7 +452,12 @@ Lab PlanetFlow::BandColour(float lat) const {
 
 Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                               float* weight) const {
-    const float r = std::sqrt(de * de + dn * dn);
+    // Outlines a little out of round, each storm its own way: a true ellipse reads as drawn.
+    const float rough =
+        f.kind == FeatureKind::HotSpot
+            ? 0.0f
+            : 0.15f * mottle_.Gradient(Vec3f{de * 1.3f, dn * 1.3f, 50.0f * f.variant + 5.0f});
+    const float r = std::sqrt(de * de + dn * dn) * (1.0f + rough);
     auto ring = [&](float at, float width) {
         const float d = (r - at) / width;
         return std::exp(-d * d);
@@ -426,20 +469,30 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
             *weight = std::max(core, collar);
             if (collar > core)
                 return Lab{80.0f, 0.5f, 6.0f};
-            // A paler heart inside a deeper red ring, with faint spiral arms that the storm's
-            // own turning winds tighter.
+            // A paler heart inside a deeper red ring, blotched inside: its own turning winds
+            // wrap the blotches into arcs.
             Lab red =
                 Mix(Lab{66.0f, 14.0f, 25.0f}, Lab{54.0f, 20.0f, 28.0f}, SmoothStep(0.1f, 0.65f, r));
-            red.l += 2.5f * std::sin(2.0f * std::atan2(dn, de) + 14.0f * r);
+            red.l += 5.0f * mottle_.Fbm(Vec3f{de * 2.5f, dn * 2.5f, 7.3f}, 2);
+            red.b += 4.0f * mottle_.Gradient(Vec3f{de * 1.8f, dn * 1.8f, 19.1f});
             return red;
         }
         case FeatureKind::WhiteOval: {
-            // Bright in the middle, fading outwards, in a thin darker rim.
-            const float rim = 0.3f * (0.4f + 0.6f * f.vivid) * ring(0.98f, 0.14f);
+            // Bright in the middle, fading outwards; some in a thin darker rim. Most are white
+            // with a bluish or creamy cast, a few pale brown.
+            const float v = f.variant;
+            const bool rimmed = v < 0.5f;
+            const float rim = rimmed ? 0.3f * (0.4f + 0.6f * f.vivid) * ring(0.98f, 0.14f) : 0.0f;
             const float body = 0.85f * core;  // even inside: a peak at the centre reads as a pin
             *weight = std::max(body, rim);
+            const bool brown = v < 0.12f;
+            const float tintB = brown ? 9.0f : (std::fmod(v * 7.0f, 1.0f) - 0.6f) * 12.0f;
+            const float tintA = brown ? 5.0f : 0.0f;
+            // No brighter than the clouds round it can make it: a white dot on a grey-brown
+            // latitude is a pin too.
+            const float peak = std::min(90.0f, under.l + 22.0f) - (brown ? 8.0f : 0.0f);
             const Lab white = Mix(Lab{under.l + 9.0f, under.a - 1.0f, under.b - 3.0f},
-                                  Lab{90.0f, -2.0f, -4.5f}, f.vivid);
+                                  Lab{peak, -2.0f + tintA, -4.5f + tintB}, f.vivid);
             return body >= rim ? white : Lab{under.l - 12.0f, under.a + 2.0f, under.b + 5.0f};
         }
         case FeatureKind::DarkOval: {
@@ -454,19 +507,32 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
         case FeatureKind::HotSpot: {
             // A dark blue-grey clearing and a festoon: a thin dark streak curving from its
             // western end down into the equatorial zone.
-            const float x = -de / 3.5f;  // 0 at the spot's centre, 1 three half-widths west
-            const float festoonCurve = -1.2f - 4.0f * x * x;
-            const float away = (dn - festoonCurve) / 0.55f;
-            const float festoon = x > 0.0f && x < 1.0f ? 0.7f * std::exp(-away * away) *
-                                                             (1.0f - x) * SmoothStep(0.0f, 0.15f, x)
+            const float v = f.variant;
+            // Each festoon its own: length, sweep and darkness from its place, its line
+            // wavering and swelling along its length.
+            const float length = 7.0f * (0.6f + 0.8f * v);
+            const float depth = 5.0f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
+            const float strength = 0.75f + 0.25f * std::fmod(v * 3.0f, 1.0f);
+            const float x = -de / length;  // 0 at the spot's centre, 1 at the festoon's end
+            const float wobble = 1.5f * mottle_.Gradient(Vec3f{de * 0.9f, dn * 0.6f, 40.0f * v});
+            const float festoonCurve = -1.2f - depth * x * x + wobble;
+            const float thick =
+                1.8f * (1.0f + 0.4f * mottle_.Gradient(Vec3f{de * 1.7f, 3.0f, 70.0f * v}));
+            const float away = (dn - festoonCurve) / thick;
+            const float taper = 1.0f - x * x;
+            const float festoon = x > 0.0f && x < 1.0f ? strength * std::exp(-away * away) * taper *
+                                                             SmoothStep(0.0f, 0.15f, x)
                                                        : 0.0f;
             const float body = 1.0f - SmoothStep(0.4f, 1.0f, r);
             *weight = std::max(0.9f * body, festoon);
-            return {45.0f, -4.0f, -13.0f};
+            return {54.0f, -4.0f, -11.0f};
         }
         case FeatureKind::Plume:
             *weight = core;
             return {94.0f, -1.5f, -3.0f};
+        case FeatureKind::StormWake:
+            *weight = core * (1.0f - SmoothStep(0.0f, 1.0f, r));
+            return {90.0f, -1.0f, 1.0f};
         case FeatureKind::PolarCyclone: {
             const float rim = 0.5f * ring(0.8f, 0.15f);
             *weight = std::max(0.5f * core, rim);
@@ -480,6 +546,11 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
     return under;
 }
 
+float PlanetFlow::Reach(FeatureKind kind) {
+    // A hot spot's festoon runs far west and south of it; everything else stays close.
+    return kind == FeatureKind::HotSpot ? 11.0f : 1.6f;
+}
+
 float PlanetFlow::OverlayShare(FeatureKind kind) {
     switch (kind) {
         case FeatureKind::HotSpot:
@@ -487,8 +558,11 @@ float PlanetFlow::OverlayShare(FeatureKind kind) {
         case FeatureKind::Plume:
             // Half: the flow draws out the plume's own dye into its wake.
             return 0.5f;
+        case FeatureKind::StormWake:
+            // Mostly the flow's: it shreds the cloud into the wake.
+            return 0.3f;
         case FeatureKind::GreatStorm:
-            return 0.4f;
+            return 0.7f;
         case FeatureKind::PolarCyclone:
             return 0.3f;
         case FeatureKind::FoldedRegion:
@@ -510,7 +584,7 @@ Dye PlanetFlow::Overlay(Vec3f p, Dye gathered) const {
         const Feature& f = features_[index];
         Offset o;
         const float share = OverlayShare(f.kind);
-        const float reach = f.kind == FeatureKind::HotSpot ? 5.0f : 1.6f;
+        const float reach = Reach(f.kind);
         if (share <= 0.0f || !OffsetFrom(f, p, reach, &o))
             continue;
         float weight = 0.0f;
@@ -548,11 +622,25 @@ Dye PlanetFlow::Source(Vec3f p) const {
         mottle_.Fbm(Vec3f{p.x * 24.0f, latRad * 24.0f * squash, p.z * 24.0f}, 7, 0.62f);
     // Granules: small dark and light cells, everywhere but thickest at high latitudes.
     const float granules = mottle_.Fbm(p * 120.0f + Vec3f{3.7f, 1.9f, 6.1f}, 3, 0.6f);
+    // Poleward of about 30 degrees the streaks and mottling calm down (more so under the polar
+    // haze) and small round cells take over: pale and dark spots a degree or so across, some
+    // ringed, thickest at mid-latitudes and thinning out under the haze.
+    const float temperate = SmoothStep(28.0f, 45.0f, std::fabs(lat));
+    const float polar = SmoothStep(52.0f, 68.0f, std::fabs(lat));
+    const float calm = (1.0f - 0.55f * temperate) * (1.0f - 0.7f * polar);
     const float signal =
-        0.9f * (0.6f + 0.6f * high) * granules + 0.6f * (1.0f - 0.5f * high) * stretches +
-        (band.belt ? 1.0f : 0.6f) * streaks + 0.65f * (1.0f + 0.2f * high) * mottling;
+        0.9f * (0.6f + 0.6f * high) * granules +
+        calm * (0.6f * (1.0f - 0.5f * high) * stretches + (band.belt ? 0.7f : 0.6f) * streaks +
+                0.65f * (1.0f + 0.2f * high) * mottling);
     colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
                             : Mix(colour, deep, std::min(1.0f, -signal));
+    const float cells = 4.0f * temperate * (1.0f - 0.8f * polar) * mottle_.Spots(p * 40.0f, 0.9f);
+    if (cells >= 0.0f)
+        colour = Mix(colour, Lab{colour.l + 12.0f, colour.a - 1.0f, colour.b - 3.0f},
+                     std::min(1.0f, cells));
+    else
+        colour = Mix(colour, Lab{colour.l - 12.0f, colour.a - 0.5f, colour.b - 5.0f},
+                     std::min(1.0f, -cells));
     // Colour changes along each band over tens of degrees: belts from orange to grey-brown,
     // zones from cream to a bluish white.
     const float tint =
@@ -581,8 +669,9 @@ Dye PlanetFlow::Source(Vec3f p) const {
         storm = std::max(storm, weight);
         const float lift = f.kind == FeatureKind::HotSpot ? -0.5f
                            : f.kind == FeatureKind::Barge ? -0.2f
-                           : f.kind == FeatureKind::Plume ? 0.6f
-                                                          : 0.3f;
+                           : f.kind == FeatureKind::Plume || f.kind == FeatureKind::StormWake
+                               ? 0.6f
+                               : 0.3f;
         relief += lift * weight;
     }
     // Clouds: bright puffs in the zones, none on the storms (the shader's shifted cloud layers

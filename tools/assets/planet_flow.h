@@ -61,6 +61,7 @@ enum class FeatureKind : uint8_t {
     HotSpot,       // dark blue-grey clearing on the north equatorial belt's southern edge
     Plume,         // bright convective plume; the jet draws out its wake
     PolarCyclone,  // one of the clusters round each pole
+    StormWake,     // convective cloud in the belt west of the great storm, carried off by the flow
 };
 
 struct Feature {
@@ -69,6 +70,7 @@ struct Feature {
     float halfWidth, halfHeight;  // radians along east and north
     float peakSpeed;              // m/s at its rim when it is a vortex of the flow; 0: dye only
     float vivid;                  // 0..1: how far its colour stands out from what surrounds it
+    float variant;                // 0..1: which of its kind's looks it takes, from its place
 };
 
 // The dye laid down at a point: colour, cloud-deck height and cloud weight. Sums and scales
@@ -133,6 +135,7 @@ class PlanetFlow {
     void PlaceBandStorms(SeededRandom& random);
     void PlaceHotSpotsAndPlumes(SeededRandom& random);
     void PlaceHighLatitudeStorms(SeededRandom& random);
+    void AddStormWake();
     void IndexFeatureRows();
     void AddFeature(FeatureKind kind, float latitudeDeg, float longitudeDeg, float halfWidthDeg,
                     float halfHeightDeg, float spin, float vivid = 1.0f);
@@ -142,6 +145,8 @@ class PlanetFlow {
     Lab FeatureColour(const Feature& feature, float de, float dn, Lab under, float* weight) const;
     // How much of a feature's colour is drawn over the gathered dye, 0..1.
     static float OverlayShare(FeatureKind kind);
+    // How far a feature's own colour reaches, in its half-widths.
+    static float Reach(FeatureKind kind);
 
     std::vector<Band> bands_;
     std::vector<Stripe> stripes_;

@@ -21,13 +21,26 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kVelocityFace = 256;
 
 // How each texel's history is gathered: `kTraceSteps` midpoint steps back through `kTraceTime`
-// of the flow, the dye met on the way weighed by exp(-age / kMemory). A short memory keeps what
+// of the flow, the dye met on the way weighed by exp(-age / memory). A short memory keeps what
 // lies at the texel crisp; the long tail brings in dye from far upstream, stretched into
 // filaments by the shear it crossed.
 constexpr int kTraceSteps = 32;
 constexpr float kTraceTime = 0.7f;
-constexpr float kMemory = 0.15f;
-constexpr float kFarShare = 0.5f;
+
+// What a texel remembers, by latitude. In the tropics the clouds last for days and the jets draw
+// them into filaments: a memory of 0.15 units and half the colour from the trace's far end.
+// Poleward of about 40 degrees small convective cells and hazes form and clear within a day or
+// so, so the dye there is mostly what formed lately (memory 0.08, far end 0.15): the mid-latitudes
+// are mottled and spotted, as they look, not marbled by days of stirring.
+struct Memory {
+    float memory, farShare;
+};
+Memory MemoryAt(Vec3f p) {
+    const float lat = std::fabs(LatitudeOf(p));
+    const float t = std::clamp((lat - 30.0f) / 20.0f, 0.0f, 1.0f);
+    const float high = t * t * (3.0f - 2.0f * t);
+    return {0.15f + (0.08f - 0.15f) * high, 0.5f + (0.15f - 0.5f) * high};
+}
 
 // A texel's history: the dye met on the way back, the most recent weighing most, and the dye at
 // the far end of the trace, carried all the way unblurred, which the shear has stretched into
@@ -38,7 +51,7 @@ struct History {
 
 History Gather(const PlanetFlow& flow, const CubeGrid<Dye>& sources, Vec3f p) {
     const float dt = kTraceTime / kTraceSteps;
-    const float keep = std::exp(-dt / kMemory);
+    const float keep = std::exp(-dt / MemoryAt(p).memory);
     Dye near = sources.Sample(p);
     float total = 1.0f, weight = 1.0f;
     float t = 1.0f;
@@ -94,6 +107,21 @@ void Soften(std::vector<T>& field, uint32_t width, uint32_t height, const float 
     });
 }
 
+// A box average of radius `half` texels along one row of `width` texels, wrapping at the seam:
+// a window sliding one texel at a time, so its cost does not grow with the radius.
+template <typename T>
+void BoxAlongRow(const T* in, T* out, int width, int half) {
+    half = std::min(half, (width - 1) / 2);
+    const float scale = 1.0f / static_cast<float>(2 * half + 1);
+    T sum = in[0];
+    for (int k = 1; k <= half; ++k)
+        sum = sum + in[k] + in[width - k];
+    for (int i = 0; i < width; ++i) {
+        out[i] = sum * scale;
+        sum = sum + in[(i + half + 1) % width] + in[(i - half + width) % width] * -1.0f;
+    }
+}
+
 // Texels of row j lie 1 / cos(latitude) times closer together than at the equator, so towards the
 // poles neighbouring traces start almost at one point yet, in chaotic flow, end far apart: left
 // alone they would speckle and, drawn round the pole, show as radial streaks. Each row is
@@ -111,15 +139,78 @@ void SoftenTowardPoles(std::vector<T>& field, uint32_t width, uint32_t height) {
                 continue;
             T* in = &field[size_t{j} * width];
             std::copy(in, in + width, row.begin());
-            const int w = static_cast<int>(width);
-            const float scale = 1.0f / static_cast<float>(2 * half + 1);
-            T sum = row[0];
-            for (int k = 1; k <= half; ++k)
-                sum = sum + row[k] + row[w - k];
-            for (int i = 0; i < w; ++i) {
-                in[i] = sum * scale;
-                // Slide the window one texel east.
-                sum = sum + row[(i + half + 1) % w] + row[(i - half + w) % w] * -1.0f;
+            BoxAlongRow(row.data(), in, static_cast<int>(width), half);
+        }
+    });
+}
+
+// Over the high latitudes a haze high above the clouds veils them: from about 55 degrees toward
+// the poles the detail fades into a soft veil, thicker in some longitudes than in others. The
+// veil is the clouds averaged over about `kHazeReach` degrees on the sphere (two box passes each
+// way, as wide east-west on the sphere at every latitude), laid over them by its thickness, up
+// to 0.8 near the poles.
+constexpr float kHazeReach = 0.9f;
+constexpr double kHazeFrom = 30.0;  // degrees: no haze equatorward of this, whatever the noise
+float HazeThickness(const NoiseField& noise, Vec3f p) {
+    const float lat = static_cast<float>(std::fabs(LatitudeOf(p)));
+    const float patchy = 7.0f * noise.Fbm(p * 3.0f + Vec3f{4.2f, 8.8f, 1.3f}, 2);
+    const float t = std::clamp((lat + patchy - 54.0f) / 24.0f, 0.0f, 1.0f);
+    return 0.8f * t * t * (3.0f - 2.0f * t);
+}
+
+void VeilWithHaze(std::vector<Dye>& field, uint32_t width, uint32_t height) {
+    const NoiseField noise(0x4A2Eu);
+    const float rowsPerDegree = static_cast<float>(height) / 180.0f;
+    const int halfNorth =
+        std::max(1, static_cast<int>(std::lround(0.5f * kHazeReach * rowsPerDegree)));
+    // The rows the veil can reach; the north-south passes read the clouds as they are beyond.
+    auto hazy = [&](uint32_t j) {
+        return std::fabs(90.0 - 180.0 * (j + 0.5) / height) > kHazeFrom;
+    };
+    std::vector<Dye> east(field.size()), pass(field.size());
+    ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
+        for (uint32_t j = first; j < end; ++j) {
+            if (!hazy(j))
+                continue;
+            const double lat = kPi / 2 - kPi * (j + 0.5) / height;
+            const double perDegree = width / 360.0 / std::max(std::cos(lat), 1e-3);
+            const int half = static_cast<int>(std::lround(0.5 * kHazeReach * perDegree));
+            const size_t row = size_t{j} * width;
+            BoxAlongRow(&field[row], &pass[row], static_cast<int>(width), std::max(1, half));
+            BoxAlongRow(&pass[row], &east[row], static_cast<int>(width), std::max(1, half));
+        }
+    });
+    auto column = [&](const std::vector<Dye>& in, std::vector<Dye>& out) {
+        ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
+            for (uint32_t j = first; j < end; ++j) {
+                if (!hazy(j))
+                    continue;
+                for (uint32_t i = 0; i < width; ++i) {
+                    Dye sum = {};
+                    for (int k = -halfNorth; k <= halfNorth; ++k) {
+                        const int row =
+                            std::clamp(static_cast<int>(j) + k, 0, static_cast<int>(height) - 1);
+                        sum = sum + (hazy(row) ? in[size_t(row) * width + i]
+                                               : field[size_t(row) * width + i]);
+                    }
+                    out[size_t{j} * width + i] =
+                        sum * (1.0f / static_cast<float>(2 * halfNorth + 1));
+                }
+            }
+        });
+    };
+    column(east, pass);
+    column(pass, east);
+    ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
+        for (uint32_t j = first; j < end; ++j) {
+            if (!hazy(j))
+                continue;
+            for (uint32_t i = 0; i < width; ++i) {
+                const size_t k = size_t{j} * width + i;
+                const float t =
+                    HazeThickness(noise, MapDirection((i + 0.5) / width, (j + 0.5) / height));
+                if (t > 0.0f)
+                    field[k] = field[k] * (1.0f - t) + east[k] * t;
             }
         }
     });
@@ -226,8 +317,18 @@ PlanetMaps MakePlanetMaps(uint32_t width, uint32_t height, const AtmosphereRecor
         for (uint32_t j = first; j < end; ++j) {
             for (uint32_t i = 0; i < width; ++i) {
                 const size_t k = size_t{j} * width + i;
-                const Dye dye = flow.Overlay(MapDirection((i + 0.5) / width, (j + 0.5) / height),
-                                             near[k] * (1.0f - kFarShare) + far[k] * kFarShare);
+                const Vec3f at = MapDirection((i + 0.5) / width, (j + 0.5) / height);
+                const float farShare = MemoryAt(at).farShare;
+                near[k] = flow.Overlay(at, near[k] * (1.0f - farShare) + far[k] * farShare);
+            }
+        }
+    });
+    VeilWithHaze(near, width, height);
+    ForEachRowRange(height, [&](uint32_t first, uint32_t end) {
+        for (uint32_t j = first; j < end; ++j) {
+            for (uint32_t i = 0; i < width; ++i) {
+                const size_t k = size_t{j} * width + i;
+                const Dye& dye = near[k];
                 uint8_t* out = &maps.color.bytes[k * 4];
                 out[0] = ToByte(dye.colour.r);
                 out[1] = ToByte(dye.colour.g);
