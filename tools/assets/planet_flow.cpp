@@ -283,7 +283,34 @@ void PlanetFlow::PlaceFeatures() {
     PlaceBandStorms(random);
     PlaceHotSpotsAndPlumes(random);
     PlaceHighLatitudeStorms(random);
+    PlaceBeltPlumesAndSpots();
     IndexFeatureRows();
+}
+
+void PlanetFlow::PlaceBeltPlumesAndSpots() {
+    // Draws of their own, after the storms the simulation is seeded with, which stay as they were.
+    SeededRandom random(0xB17E5u);
+    // Bright convective plumes breaking out in the two equatorial belts, a few of them large;
+    // the jets draw each into a wake.
+    for (float belt : {12.0f, -13.0f}) {
+        const Band& band = BandAt(belt);
+        const int count = belt > 0.0f ? 8 : 5;
+        for (int k = 0; k < count; ++k) {
+            const float half = LogRange(random, 0.9, 2.2);
+            const float lat = BandCentre(random, band, half + 1.0f);
+            const float lon = Range(random, 0, 360);
+            AddFeature(FeatureKind::Plume, lat, lon, half * Range(random, 1.2, 2.0), half, 0.0f);
+        }
+    }
+    // A string of small dark spots on the south temperate belt's northern edge, unevenly spaced.
+    float lon = Range(random, 0, 360);
+    const float lat = BandAt(-29.0f).north - 0.6f;
+    for (int k = 0; k < 12; ++k) {
+        lon += Range(random, 4.0, 11.0);
+        const float half = Range(random, 0.35, 0.6);
+        AddFeature(FeatureKind::DarkOval, lat + Range(random, -0.6, 0.6), lon, half * 1.2f, half,
+                   0.0f, Range(random, 0.5, 1.0));
+    }
 }
 
 void PlanetFlow::PlaceSouthernStorms(SeededRandom& random) {
@@ -627,7 +654,7 @@ Dye PlanetFlow::Source(Vec3f p) const {
     // ringed, thickest at mid-latitudes and thinning out under the haze.
     const float temperate = SmoothStep(28.0f, 45.0f, std::fabs(lat));
     const float polar = SmoothStep(52.0f, 68.0f, std::fabs(lat));
-    const float calm = (1.0f - 0.55f * temperate) * (1.0f - 0.7f * polar);
+    const float calm = (1.0f - 0.6f * temperate) * (1.0f - 0.7f * polar);
     const float signal =
         0.9f * (0.6f + 0.6f * high) * granules +
         calm * (0.6f * (1.0f - 0.5f * high) * stretches + (band.belt ? 0.7f : 0.6f) * streaks +

@@ -135,6 +135,7 @@ class PlanetFlow {
     void PlaceBandStorms(SeededRandom& random);
     void PlaceHotSpotsAndPlumes(SeededRandom& random);
     void PlaceHighLatitudeStorms(SeededRandom& random);
+    void PlaceBeltPlumesAndSpots();
     void AddStormWake();
     void IndexFeatureRows();
     void AddFeature(FeatureKind kind, float latitudeDeg, float longitudeDeg, float halfWidthDeg,

@@ -144,7 +144,7 @@ void SoftenTowardPoles(std::vector<T>& field, uint32_t width, uint32_t height) {
     });
 }
 
-// Over the high latitudes a haze high above the clouds veils them: from about 55 degrees toward
+// Over the high latitudes a haze high above the clouds veils them: from about 50 degrees toward
 // the poles the detail fades into a soft veil, thicker in some longitudes than in others. The
 // veil is the clouds averaged over about `kHazeReach` degrees on the sphere (two box passes each
 // way, as wide east-west on the sphere at every latitude), laid over them by its thickness, up
@@ -154,7 +154,7 @@ constexpr double kHazeFrom = 30.0;  // degrees: no haze equatorward of this, wha
 float HazeThickness(const NoiseField& noise, Vec3f p) {
     const float lat = static_cast<float>(std::fabs(LatitudeOf(p)));
     const float patchy = 7.0f * noise.Fbm(p * 3.0f + Vec3f{4.2f, 8.8f, 1.3f}, 2);
-    const float t = std::clamp((lat + patchy - 54.0f) / 24.0f, 0.0f, 1.0f);
+    const float t = std::clamp((lat + patchy - 51.0f) / 25.0f, 0.0f, 1.0f);
     return 0.8f * t * t * (3.0f - 2.0f * t);
 }
 
