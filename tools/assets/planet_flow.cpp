@@ -111,6 +111,27 @@ float BandCentre(SeededRandom& random, const Band& band, float margin) {
     return mid + Range(random, -0.35 * half, 0.35 * half);
 }
 
+// Ovals gather in groups along their latitude, as on the real planet, with strays between: a
+// uniform draw `u` in [0, 1) becomes a longitude in one of two groups, half of them round a
+// first centre and three in ten round a second one 140-220 degrees away, or anywhere. `key`
+// picks the centres, one key for each latitude's population.
+float GroupedLongitude(double u, uint64_t key) {
+    SeededRandom place(key);
+    const double first = 360.0 * place.Unit();
+    const double second = first + 140.0 + 80.0 * place.Unit();
+    double lon;
+    if (u < 0.5) {
+        const double s = 2.0 * (u / 0.5) - 1.0;
+        lon = first + 35.0 * s * std::fabs(s);
+    } else if (u < 0.8) {
+        const double s = 2.0 * ((u - 0.5) / 0.3) - 1.0;
+        lon = second + 25.0 * s * std::fabs(s);
+    } else {
+        lon = 360.0 * (u - 0.8) / 0.2;
+    }
+    return static_cast<float>(std::fmod(lon, 360.0));
+}
+
 float GammaEncode(float linear) {
     const float c = std::clamp(linear, 0.0f, 1.0f);
     return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
@@ -302,10 +323,18 @@ void PlanetFlow::PlaceBeltPlumesAndSpots() {
             AddFeature(FeatureKind::Plume, lat, lon, half * Range(random, 1.2, 2.0), half, 0.0f);
         }
     }
+    // Dark brown streaks drawn out along the temperate belts' edges, a few in each hemisphere.
+    for (int k = 0; k < 10; ++k) {
+        const float lat = Range(random, 24.0, 46.0) * (k % 2 ? 1.0f : -1.0f);
+        const float lon = Range(random, 0, 360);
+        const float half = Range(random, 0.5, 0.9);
+        const float length = Range(random, 3.0, 5.0);
+        AddFeature(FeatureKind::Barge, lat, lon, half * length, half, 0.0f, 0.4f);
+    }
     // A string of small dark spots on the south temperate belt's northern edge, unevenly spaced.
     float lon = Range(random, 0, 360);
     const float lat = BandAt(-29.0f).north - 0.6f;
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < 20; ++k) {
         lon += Range(random, 4.0, 11.0);
         const float half = Range(random, 0.35, 0.6);
         AddFeature(FeatureKind::DarkOval, lat + Range(random, -0.6, 0.6), lon, half * 1.2f, half,
@@ -345,7 +374,8 @@ void PlanetFlow::PlaceBandStorms(SeededRandom& random) {
             const float small = 1.0f - SmoothStep(0.3f, 1.1f, half);
             const float vivid = Range(random, 0.2, 1.0) * (1.0f - 0.7f * small) *
                                 (1.0f - 0.7f * SmoothStep(38.0f, 55.0f, std::fabs(lat)));
-            const float lon = Range(random, 0, 360);
+            const float lon = GroupedLongitude(
+                random.Unit(), 0x6A0u + static_cast<uint64_t>(std::lround(band.south + 90.0f)));
             const float lat = BandCentre(random, band, half);
             AddFeature(FeatureKind::WhiteOval, lat, lon, half * 1.3f, half, 1.0f, vivid);
         }
@@ -394,8 +424,13 @@ void PlanetFlow::PlaceHighLatitudeStorms(SeededRandom& random) {
         const float lat = Range(random, 38.0, 74.0) * (k % 2 ? 1.0f : -1.0f);
         const float half = LogRange(random, 0.35, 1.2f);
         const bool cyclone = random.Unit() < 0.6;
-        AddFeature(cyclone ? FeatureKind::DarkOval : FeatureKind::WhiteOval, lat,
-                   Range(random, 0, 360), half * 1.25f, half, 1.0f, Range(random, 0.0, 0.5));
+        const float vivid = Range(random, 0.0, 0.5);
+        // Grouped by six-degree belts of latitude. (The draws keep the order they had as
+        // arguments.)
+        const float lon = GroupedLongitude(
+            random.Unit(), 0x41Au + static_cast<uint64_t>(std::floor((lat + 90.0f) / 6.0f)));
+        AddFeature(cyclone ? FeatureKind::DarkOval : FeatureKind::WhiteOval, lat, lon, half * 1.25f,
+                   half, 1.0f, vivid);
     }
     // Clusters of cyclones round each pole: one at the pole, a ring around it.
     for (float pole : {-1.0f, 1.0f}) {
@@ -529,8 +564,11 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                                        : Lab{under.l + 9.0f, under.a - 0.5f, under.b - 2.0f};
         }
         case FeatureKind::Barge:
+            // The north equatorial belt's are a deep red-brown; fainter ones a darker shade
+            // of what is round them.
             *weight = core;
-            return {37.0f, 15.0f, 20.0f};
+            return Mix(Lab{under.l - 14.0f, under.a + 3.0f, under.b + 6.0f},
+                       Lab{37.0f, 15.0f, 20.0f}, f.vivid);
         case FeatureKind::HotSpot: {
             // A dark blue-grey clearing and a festoon: a thin dark streak curving from its
             // western end down into the equatorial zone.
@@ -538,7 +576,7 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
             // Each festoon its own: length, sweep and darkness from its place, its line
             // wavering and swelling along its length.
             const float length = 7.0f * (0.6f + 0.8f * v);
-            const float depth = 5.0f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
+            const float depth = 4.0f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
             const float strength = 0.75f + 0.25f * std::fmod(v * 3.0f, 1.0f);
             const float x = -de / length;  // 0 at the spot's centre, 1 at the festoon's end
             const float wobble = 1.5f * mottle_.Gradient(Vec3f{de * 0.9f, dn * 0.6f, 40.0f * v});
@@ -650,18 +688,21 @@ Dye PlanetFlow::Source(Vec3f p) const {
     // Granules: small dark and light cells, everywhere but thickest at high latitudes.
     const float granules = mottle_.Fbm(p * 120.0f + Vec3f{3.7f, 1.9f, 6.1f}, 3, 0.6f);
     // Poleward of about 30 degrees the streaks and mottling calm down (more so under the polar
-    // haze) and small round cells take over: pale and dark spots a degree or so across, some
-    // ringed, thickest at mid-latitudes and thinning out under the haze.
+    // haze) and small cells take over: pale and dark spots a degree or so across, drawn out a
+    // little east-west by the shear, some ringed, thickest at mid-latitudes and thinning out
+    // under the haze. The tropical zones carry more of the mottling than the belts' share.
     const float temperate = SmoothStep(28.0f, 45.0f, std::fabs(lat));
     const float polar = SmoothStep(52.0f, 68.0f, std::fabs(lat));
-    const float calm = (1.0f - 0.6f * temperate) * (1.0f - 0.7f * polar);
+    const float calm = (1.0f - 0.68f * temperate) * (1.0f - 0.5f * polar);
+    const float zoneMottling = band.belt ? 1.0f : 1.0f + 0.5f * (1.0f - temperate);
     const float signal =
         0.9f * (0.6f + 0.6f * high) * granules +
         calm * (0.6f * (1.0f - 0.5f * high) * stretches + (band.belt ? 0.7f : 0.6f) * streaks +
-                0.65f * (1.0f + 0.2f * high) * mottling);
+                zoneMottling * 0.65f * (1.0f + 0.2f * high) * mottling);
     colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
                             : Mix(colour, deep, std::min(1.0f, -signal));
-    const float cells = 4.0f * temperate * (1.0f - 0.8f * polar) * mottle_.Spots(p * 40.0f, 0.9f);
+    const float cells = 4.0f * temperate * (1.0f - 0.8f * polar) *
+                        mottle_.Spots(Vec3f{p.x * 40.0f, latRad * 52.0f, p.z * 40.0f}, 0.9f);
     if (cells >= 0.0f)
         colour = Mix(colour, Lab{colour.l + 12.0f, colour.a - 1.0f, colour.b - 3.0f},
                      std::min(1.0f, cells));

@@ -148,14 +148,14 @@ void SoftenTowardPoles(std::vector<T>& field, uint32_t width, uint32_t height) {
 // the poles the detail fades into a soft veil, thicker in some longitudes than in others. The
 // veil is the clouds averaged over about `kHazeReach` degrees on the sphere (two box passes each
 // way, as wide east-west on the sphere at every latitude), laid over them by its thickness, up
-// to 0.8 near the poles.
+// to 0.6 near the poles.
 constexpr float kHazeReach = 0.9f;
 constexpr double kHazeFrom = 30.0;  // degrees: no haze equatorward of this, whatever the noise
 float HazeThickness(const NoiseField& noise, Vec3f p) {
     const float lat = static_cast<float>(std::fabs(LatitudeOf(p)));
     const float patchy = 7.0f * noise.Fbm(p * 3.0f + Vec3f{4.2f, 8.8f, 1.3f}, 2);
     const float t = std::clamp((lat + patchy - 51.0f) / 25.0f, 0.0f, 1.0f);
-    return 0.8f * t * t * (3.0f - 2.0f * t);
+    return 0.6f * t * t * (3.0f - 2.0f * t);
 }
 
 void VeilWithHaze(std::vector<Dye>& field, uint32_t width, uint32_t height) {
