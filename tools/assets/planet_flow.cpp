@@ -632,12 +632,9 @@ float PlanetFlow::OverlayShare(FeatureKind kind) {
             return 0.3f;
         case FeatureKind::FoldedRegion:
             return 0.0f;
-        case FeatureKind::WhiteOval:
-        case FeatureKind::DarkOval:
-            // The flow carries an oval's own dye round it; drawn over at full strength it would
-            // sit on the clouds like a stamp.
-            return 0.35f;
         default:
+            // The ovals among them: the flow carries a little of their own dye (see Source);
+            // drawn over at full strength they would sit on the clouds like stamps.
             return 0.6f;
     }
 }
@@ -733,7 +730,10 @@ Dye PlanetFlow::Source(Vec3f p) const {
         const Lab own = FeatureColour(f, o.de, o.dn, colour, &weight);
         if (weight <= 0.0f)
             continue;
-        colour = Mix(colour, own, weight);
+        // Only a little of an oval's own colour is laid in the flow: at full strength the storm's
+        // winds wind it into rings round it, a halo no real oval has. The rest is drawn over.
+        const bool oval = f.kind == FeatureKind::WhiteOval || f.kind == FeatureKind::DarkOval;
+        colour = Mix(colour, own, oval ? 0.3f * weight : weight);
         storm = std::max(storm, weight);
         const float lift = f.kind == FeatureKind::HotSpot ? -0.5f
                            : f.kind == FeatureKind::Barge ? -0.2f
