@@ -350,12 +350,14 @@ void PlanetFlow::PlaceSouthernStorms(SeededRandom& random) {
         AddFeature(FeatureKind::WhiteOval, BandCentre(random, southTemperateZone, 2.0f),
                    200.0f + 70.0f * k + Range(random, -12, 12), Range(random, 2.2, 3.2),
                    Range(random, 1.7, 2.2), 1.0f);
-    // The string of pearls: a chain of small ovals in the south-south temperate region.
+    // The string of pearls: a chain of small ovals in the south-south temperate region, turning
+    // gently: as strong as ovals of their size elsewhere, nine in a row set the whole band edge
+    // waving in step with them.
     const float pearlLat = 0.5f * (BandAt(-41.0f).south + BandAt(-41.0f).north);
     for (int k = 0; k < 9; ++k)
         AddFeature(FeatureKind::WhiteOval, pearlLat + Range(random, -0.4, 0.4),
                    300.0f + 13.0f * k + Range(random, -2, 2), Range(random, 1.0, 1.3),
-                   Range(random, 0.8, 1.0), 1.0f);
+                   Range(random, 0.8, 1.0), 0.5f);
 }
 
 void PlanetFlow::PlaceBandStorms(SeededRandom& random) {
