@@ -29,9 +29,9 @@ constexpr float kTraceTime = 0.7f;
 
 // What a texel remembers, by latitude. In the tropics the clouds last for days and the jets draw
 // them into filaments: a memory of 0.15 units and half the colour from the trace's far end.
-// Poleward of about 40 degrees small convective cells and hazes form and clear within a day or
-// so, so the dye there is mostly what formed lately (memory 0.08, far end 0.15): the mid-latitudes
-// are mottled and spotted, as they look, not marbled by days of stirring.
+// Poleward of 30 degrees (fully by 50) small convective cells and hazes form and clear within a day
+// or so, so the dye there is mostly what formed lately (memory 0.08, far end 0.15): the
+// mid-latitudes are mottled and spotted, as they look, not marbled by days of stirring.
 struct Memory {
     float memory, farShare;
 };
