@@ -11,6 +11,7 @@
 // generator) and then only read.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,12 @@ inline Vec3f Normalized(Vec3f v) {
     if (length <= 0.0f)
         return {0.0f, 0.0f, 0.0f};
     return v * (1.0f / length);
+}
+
+// Hermite interpolation: 0 at and below edge0, 1 at and above edge1, smooth between.
+inline float SmoothStep(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
 }
 
 // A small deterministic generator (SplitMix64) for placing stars, storms and bands.

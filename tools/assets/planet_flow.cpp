@@ -10,11 +10,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kDegree = static_cast<float>(kPi / 180.0);
 
-float SmoothStep(float edge0, float edge1, float x) {
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 Lab Mix(Lab p, Lab q, float t) {
     return {p.l + (q.l - p.l) * t, p.a + (q.a - p.a) * t, p.b + (q.b - p.b) * t};
 }
@@ -572,7 +567,7 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
             return Mix(Lab{under.l - 14.0f, under.a + 3.0f, under.b + 6.0f},
                        Lab{37.0f, 15.0f, 20.0f}, f.vivid);
         case FeatureKind::HotSpot: {
-            // A dark blue-grey clearing and a festoon: a thin dark streak curving from its
+            // A dark blue-grey clearing and a festoon: a broad dark plume curving from its
             // western end down into the equatorial zone.
             const float v = f.variant;
             // Each festoon its own: length, sweep and darkness from its place, its line

@@ -36,9 +36,7 @@ struct Memory {
     float memory, farShare;
 };
 Memory MemoryAt(Vec3f p) {
-    const float lat = std::fabs(LatitudeOf(p));
-    const float t = std::clamp((lat - 30.0f) / 20.0f, 0.0f, 1.0f);
-    const float high = t * t * (3.0f - 2.0f * t);
+    const float high = SmoothStep(30.0f, 50.0f, static_cast<float>(std::fabs(LatitudeOf(p))));
     return {0.15f + (0.08f - 0.15f) * high, 0.5f + (0.15f - 0.5f) * high};
 }
 
@@ -154,8 +152,7 @@ constexpr double kHazeFrom = 30.0;  // degrees: no haze equatorward of this, wha
 float HazeThickness(const NoiseField& noise, Vec3f p) {
     const float lat = static_cast<float>(std::fabs(LatitudeOf(p)));
     const float patchy = 7.0f * noise.Fbm(p * 3.0f + Vec3f{4.2f, 8.8f, 1.3f}, 2);
-    const float t = std::clamp((lat + patchy - 51.0f) / 25.0f, 0.0f, 1.0f);
-    return 0.6f * t * t * (3.0f - 2.0f * t);
+    return 0.6f * SmoothStep(51.0f, 76.0f, lat + patchy);
 }
 
 void VeilWithHaze(std::vector<Dye>& field, uint32_t width, uint32_t height) {

@@ -116,11 +116,6 @@ void SplatStar(const Star& star, uint32_t width, uint32_t height, std::vector<fl
     }
 }
 
-float SmoothStep(float edge0, float edge1, float x) {
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 }  // namespace
 
 gfx::ImageLevel MakeSkyMap(uint32_t width, uint32_t height) {
