@@ -113,7 +113,8 @@ float NoiseField::Spots(Vec3f p, float density) const {
                 const Vec3f centre = {x + CellDraw(seed, x, y, z, 1),
                                       y + CellDraw(seed, x, y, z, 2),
                                       z + CellDraw(seed, x, y, z, 3)};
-                const float radius = 0.2f + 0.3f * CellDraw(seed, x, y, z, 4);
+                const float size = CellDraw(seed, x, y, z, 4);
+                const float radius = 0.15f + 0.45f * size * size;
                 const Vec3f d = p - centre;
                 const float r2 = Dot(d, d) / (radius * radius);
                 if (r2 >= 4.0f)

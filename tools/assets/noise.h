@@ -78,7 +78,8 @@ class NoiseField {
     Vec3f FbmVector(Vec3f p, int octaves, float gain = 0.5f) const;
 
     // Sparse round spots: about `density` of the cells of the unit lattice hold one spot each,
-    // at a random place in the cell, its radius 0.2..0.5 of a cell, lighter or darker at random
+    // at a random place in the cell, its radius 0.15..0.6 of a cell (many small, few large),
+    // lighter or darker at random
     // (-1..1 at its centre, a soft Gaussian edge, nothing from one spot beyond two radii). Some
     // are rings round a paler or darker core, as small storms look from above. Overlaps add, so
     // the sum can reach past -1..1 where spots crowd; 0 between them.

@@ -525,7 +525,12 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
     switch (f.kind) {
         case FeatureKind::GreatStorm: {
             const float collar = ring(0.95f, 0.14f);
-            *weight = std::max(core, collar);
+            // Round the collar the storm sits in a pale hollow of the belt: what its winds wind
+            // round it there is paled and muted, so it shows no rings of belt colour.
+            const float hollow = (1.0f - SmoothStep(1.1f, 2.3f, r)) * SmoothStep(0.8f, 1.0f, r);
+            *weight = std::max(std::max(core, collar), hollow);
+            if (hollow > collar && hollow > core)
+                return Lab{std::min(under.l + 6.0f, 84.0f), 0.4f * under.a, 0.35f * under.b};
             if (collar > core)
                 return Lab{80.0f, 0.5f, 6.0f};
             // A paler heart inside a deeper red ring, blotched inside: its own turning winds
@@ -609,8 +614,16 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
 }
 
 float PlanetFlow::Reach(FeatureKind kind) {
-    // A hot spot's festoon runs far west and south of it; everything else stays close.
-    return kind == FeatureKind::HotSpot ? 11.0f : 1.6f;
+    // A hot spot's festoon runs far west and south of it, the great storm's hollow reaches past
+    // its collar; everything else stays close.
+    switch (kind) {
+        case FeatureKind::HotSpot:
+            return 11.0f;
+        case FeatureKind::GreatStorm:
+            return 2.4f;
+        default:
+            return 1.6f;
+    }
 }
 
 float PlanetFlow::OverlayShare(FeatureKind kind) {
@@ -682,21 +695,31 @@ Dye PlanetFlow::Source(Vec3f p) const {
     // Granules: small dark and light cells, everywhere but thickest at high latitudes.
     const float granules = mottle_.Fbm(p * 120.0f + Vec3f{3.7f, 1.9f, 6.1f}, 3, 0.6f);
     // Poleward of about 30 degrees the streaks and mottling calm down (more so under the polar
-    // haze) and small cells take over: pale and dark spots a degree or so across, drawn out a
-    // little east-west by the shear, some ringed, thickest at mid-latitudes and thinning out
-    // under the haze. The tropical zones carry more of the mottling than the belts' share.
+    // haze) and cells take over: pale and dark spots from under a degree to a few degrees across,
+    // drawn out a little east-west by the shear, some ringed, thickest at mid-latitudes and
+    // thinning out under the haze, gathered in clusters with bare stretches between, more of them
+    // in the north than in the south, over a fainter grain of small ones. The tropical zones carry
+    // more of the mottling than the belts' share.
     const float temperate = SmoothStep(28.0f, 45.0f, std::fabs(lat));
     const float polar = SmoothStep(52.0f, 68.0f, std::fabs(lat));
     const float calm = (1.0f - 0.68f * temperate) * (1.0f - 0.5f * polar);
     const float zoneMottling = band.belt ? 1.0f : 1.0f + 0.5f * (1.0f - temperate);
-    const float signal =
-        0.9f * (0.6f + 0.6f * high) * granules +
-        calm * (0.6f * (1.0f - 0.5f * high) * stretches + (band.belt ? 0.7f : 0.6f) * streaks +
-                zoneMottling * 0.65f * (1.0f + 0.2f * high) * mottling);
+    const float settled = 1.0f - 0.5f * temperate;
+    const float signal = 0.9f * (0.6f + 0.45f * high) * granules +
+                         calm * (0.6f * (1.0f - 0.5f * high) * stretches +
+                                 (band.belt ? 0.7f : 0.6f) * settled * streaks +
+                                 zoneMottling * 0.65f * (1.0f + 0.2f * high) * settled * mottling);
     colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
                             : Mix(colour, deep, std::min(1.0f, -signal));
+    const float clusters = SmoothStep(
+        -0.3f, 0.4f,
+        mottle_.Gradient(Vec3f{p.x * 3.5f, p.y * 6.0f, p.z * 3.5f} + Vec3f{6.6f, 4.2f, 0.3f}));
+    const float density = (lat > 0.0f ? 0.5f : 0.3f) * (0.2f + 1.6f * clusters);
     const float cells = 4.0f * temperate * (1.0f - 0.8f * polar) *
-                        mottle_.Spots(Vec3f{p.x * 40.0f, latRad * 52.0f, p.z * 40.0f}, 0.9f);
+                        (mottle_.Spots(Vec3f{p.x * 24.0f, latRad * 31.2f, p.z * 24.0f}, density) +
+                         0.35f * mottle_.Spots(Vec3f{p.x * 40.0f, latRad * 52.0f, p.z * 40.0f} +
+                                                   Vec3f{5.5f, 0.5f, 9.5f},
+                                               0.9f));
     if (cells >= 0.0f)
         colour = Mix(colour, Lab{colour.l + 12.0f, colour.a - 1.0f, colour.b - 3.0f},
                      std::min(1.0f, cells));
@@ -714,7 +737,8 @@ Dye PlanetFlow::Source(Vec3f p) const {
         colour.a -= 0.6f * tint;
         colour.b += 3.0f * tint;
     }
-    float relief = band.relief + 0.25f * signal;
+    // Pale cells are convective towers, higher than the deck round them; dark ones are holes.
+    float relief = band.relief + 0.25f * signal + 0.15f * std::clamp(cells, -1.0f, 1.0f);
 
     // Storms and spots.
     float storm = 0.0f;

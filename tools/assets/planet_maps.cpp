@@ -29,15 +29,16 @@ constexpr float kTraceTime = 0.7f;
 
 // What a texel remembers, by latitude. In the tropics the clouds last for days and the jets draw
 // them into filaments: a memory of 0.15 units and half the colour from the trace's far end.
-// Poleward of 30 degrees (fully by 50) small convective cells and hazes form and clear within a day
-// or so, so the dye there is mostly what formed lately (memory 0.08, far end 0.15): the
-// mid-latitudes are mottled and spotted, as they look, not marbled by days of stirring.
+// Poleward of 22 degrees (fully by 40) small convective cells and hazes form and clear within
+// hours, so the dye there is mostly what formed lately (memory 0.05, far end 0.08): the
+// mid-latitudes are mottled and spotted, as they look, not marbled by days of stirring, and the
+// temperate jets' eddies do not wind the dye into trains of like scallops.
 struct Memory {
     float memory, farShare;
 };
 Memory MemoryAt(Vec3f p) {
-    const float high = SmoothStep(30.0f, 50.0f, static_cast<float>(std::fabs(LatitudeOf(p))));
-    return {0.15f + (0.08f - 0.15f) * high, 0.5f + (0.15f - 0.5f) * high};
+    const float high = SmoothStep(22.0f, 40.0f, static_cast<float>(std::fabs(LatitudeOf(p))));
+    return {0.15f + (0.05f - 0.15f) * high, 0.5f + (0.08f - 0.5f) * high};
 }
 
 // A texel's history: the dye met on the way back, the most recent weighing most, and the dye at
