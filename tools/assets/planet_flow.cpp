@@ -306,8 +306,8 @@ void PlanetFlow::PlaceFeatures() {
 void PlanetFlow::PlaceBeltPlumesAndSpots() {
     // Draws of their own, after the storms the simulation is seeded with, which stay as they were.
     SeededRandom random(0xB17E5u);
-    // Bright convective plumes breaking out in the two equatorial belts, a few of them large;
-    // the jets draw each into a wake.
+    // Bright convective plumes breaking out in the two equatorial belts, a few of them large,
+    // drawn out along the belt; the jets shred each into a wake.
     for (float belt : {12.0f, -13.0f}) {
         const Band& band = BandAt(belt);
         const int count = belt > 0.0f ? 8 : 5;
@@ -315,7 +315,7 @@ void PlanetFlow::PlaceBeltPlumesAndSpots() {
             const float half = LogRange(random, 0.9, 2.2);
             const float lat = BandCentre(random, band, half + 1.0f);
             const float lon = Range(random, 0, 360);
-            AddFeature(FeatureKind::Plume, lat, lon, half * Range(random, 1.2, 2.0), half, 0.0f);
+            AddFeature(FeatureKind::Plume, lat, lon, half * Range(random, 1.8, 3.0), half, 0.0f);
         }
     }
     // Dark brown streaks drawn out along the temperate belts' edges, a few in each hemisphere.
@@ -399,12 +399,15 @@ void PlanetFlow::PlaceBandStorms(SeededRandom& random) {
 
 void PlanetFlow::PlaceHotSpotsAndPlumes(SeededRandom& random) {
     // Hot spots on the north equatorial belt's southern edge, with plumes beside them in the
-    // equatorial zone.
+    // equatorial zone: about one in each 33 degrees, but some close together and gaps between.
     const float nebSouth = BandAt(12.0f).south;
     for (int k = 0; k < 11; ++k) {
-        const float lon = 360.0f / 11.0f * k + Range(random, -12, 12);
-        AddFeature(FeatureKind::HotSpot, nebSouth + Range(random, -0.2, 0.5), lon,
-                   Range(random, 1.6, 2.6), Range(random, 0.5, 0.8), 0.0f);
+        const float lon = 360.0f / 11.0f * k + Range(random, -19.2, 19.2);
+        // (The draws keep the order they had as arguments.)
+        const float halfHeight = Range(random, 0.6, 0.96);
+        const float halfWidth = Range(random, 2.56, 4.16);
+        AddFeature(FeatureKind::HotSpot, nebSouth + Range(random, -0.2, 0.5), lon, halfWidth,
+                   halfHeight, 0.0f);
         AddFeature(FeatureKind::Plume, nebSouth - Range(random, 0.8, 1.8),
                    lon + Range(random, 8, 20), Range(random, 0.7, 1.4), Range(random, 0.45, 0.8),
                    0.0f);
@@ -577,14 +580,14 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
             const float v = f.variant;
             // Each festoon its own: length, sweep and darkness from its place, its line
             // wavering and swelling along its length.
-            const float length = 7.0f * (0.6f + 0.8f * v);
-            const float depth = 4.0f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
+            const float length = 4.0f * (0.6f + 0.8f * v);
+            const float depth = 6.0f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
             const float strength = 0.75f + 0.25f * std::fmod(v * 3.0f, 1.0f);
             const float x = -de / length;  // 0 at the spot's centre, 1 at the festoon's end
             const float wobble = 1.5f * mottle_.Gradient(Vec3f{de * 0.9f, dn * 0.6f, 40.0f * v});
             const float festoonCurve = -1.2f - depth * x * x + wobble;
             const float thick =
-                1.8f * (1.0f + 0.4f * mottle_.Gradient(Vec3f{de * 1.7f, 3.0f, 70.0f * v}));
+                1.5f * (1.0f + 0.4f * mottle_.Gradient(Vec3f{de * 1.7f, 3.0f, 70.0f * v}));
             const float away = (dn - festoonCurve) / thick;
             const float taper = 1.0f - x * x;
             const float festoon = x > 0.0f && x < 1.0f ? strength * std::exp(-away * away) * taper *
@@ -592,7 +595,7 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                                                        : 0.0f;
             const float body = 1.0f - SmoothStep(0.4f, 1.0f, r);
             *weight = std::max(0.9f * body, festoon);
-            return {54.0f, -4.0f, -11.0f};
+            return {50.0f, -4.0f, -11.0f};
         }
         case FeatureKind::Plume:
             *weight = core;
@@ -631,8 +634,8 @@ float PlanetFlow::OverlayShare(FeatureKind kind) {
         case FeatureKind::HotSpot:
             return 1.0f;
         case FeatureKind::Plume:
-            // Half: the flow draws out the plume's own dye into its wake.
-            return 0.5f;
+            // Not much: the flow draws out the plume's own dye into its wake and shreds it.
+            return 0.35f;
         case FeatureKind::StormWake:
             // Mostly the flow's: it shreds the cloud into the wake.
             return 0.3f;
@@ -675,6 +678,13 @@ Dye PlanetFlow::Source(Vec3f p) const {
     const float lat = LatitudeDeg(p);
     const Band& band = BandAt(lat);
     Lab colour = BandColour(lat);
+    if (band.belt && band.south < 12.0f && band.north > 12.0f) {
+        // The north equatorial belt is darkest and reddest along its southern edge, where the
+        // hot spots clear the upper clouds, and paler toward its northern edge.
+        const float across = (lat - band.south) / (band.north - band.south) - 0.5f;
+        colour.l += 10.0f * across;
+        colour.b -= 5.0f * across;
+    }
     // The dye varies along a ramp from the band's deep colour through its own to white cloud:
     // belts carry white cloud and darker red-brown, zones blue-grey and white, so what varies
     // is colour, not only lightness.
