@@ -24,6 +24,11 @@ struct Offset {
     Vec3f east, north;
     float de, dn;
 };
+// The temperate belts' brown streaks, drawn out along the belt.
+bool IsStreak(const Feature& feature) {
+    return feature.kind == FeatureKind::Barge && feature.vivid < 1.0f;
+}
+
 bool OffsetFrom(const Feature& feature, Vec3f p, float reach, Offset* out) {
     const Vec3f d = p - feature.centre;
     if (Dot(d, d) > reach * reach * feature.halfWidth * feature.halfWidth)
@@ -32,6 +37,14 @@ bool OffsetFrom(const Feature& feature, Vec3f p, float reach, Offset* out) {
     out->north = NorthAt(feature.centre);
     out->de = Dot(d, out->east) / feature.halfWidth;
     out->dn = Dot(d, out->north) / feature.halfHeight;
+    if (IsStreak(feature)) {
+        // A streak follows its circle of latitude: measured in the plane that touches the sphere
+        // at its centre, one tens of degrees long would bend toward the equator at its ends.
+        const float lat = LatitudeDeg(feature.centre) * kDegree;
+        const double east = std::remainder(LongitudeOf(p) - LongitudeOf(feature.centre), 360.0);
+        out->de = static_cast<float>(east) * kDegree * std::cos(lat) / feature.halfWidth;
+        out->dn = (LatitudeDeg(p) * kDegree - lat) / feature.halfHeight;
+    }
     return true;
 }
 
@@ -318,13 +331,16 @@ void PlanetFlow::PlaceBeltPlumesAndSpots() {
             AddFeature(FeatureKind::Plume, lat, lon, half * Range(random, 1.8, 3.0), half, 0.0f);
         }
     }
-    // Dark brown streaks drawn out along the temperate belts' edges, a few in each hemisphere.
+    // Dark brown streaks drawn out along the temperate belts' edges, a few in each hemisphere;
+    // the first two, one in each, long and broad, darker, twenty to forty degrees long.
     for (int k = 0; k < 10; ++k) {
         const float lat = Range(random, 24.0, 46.0) * (k % 2 ? 1.0f : -1.0f);
         const float lon = Range(random, 0, 360);
-        const float half = Range(random, 0.5, 0.9);
-        const float length = Range(random, 3.0, 5.0);
-        AddFeature(FeatureKind::Barge, lat, lon, half * length, half, 0.0f, 0.4f);
+        const bool drawnOut = k < 2;
+        const float half = Range(random, 0.5, 0.9) * (drawnOut ? 2.0f : 1.0f);
+        const float length = Range(random, 3.0, 5.0) * (drawnOut ? 4.0f : 1.0f);
+        AddFeature(FeatureKind::Barge, lat, lon, half * length, half, 0.0f,
+                   drawnOut ? 0.55f : 0.4f);
     }
     // A string of small dark spots on the south temperate belt's northern edge, unevenly spaced.
     float lon = Range(random, 0, 360);
@@ -569,9 +585,19 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                                        : Lab{under.l + 9.0f, under.a - 0.5f, under.b - 2.0f};
         }
         case FeatureKind::Barge:
-            // The north equatorial belt's are a deep red-brown; fainter ones a darker shade
-            // of what is round them.
-            *weight = core;
+            // The north equatorial belt's are a deep red-brown; the streaks a darker shade
+            // of what is round them, their line wavering and their ends tapering.
+            if (IsStreak(f)) {
+                const float aspect = f.halfWidth / f.halfHeight;
+                const float across = dn - 0.3f * mottle_.Gradient(Vec3f{de * aspect * 1.2f, 1.7f,
+                                                                        30.0f * f.variant});
+                const float taper = 1.0f - SmoothStep(0.55f, 0.95f, std::fabs(de));
+                *weight = de * de + across * across < 4.0f
+                              ? taper * std::exp(-1.5f * across * across)
+                              : 0.0f;
+            } else {
+                *weight = core;
+            }
             return Mix(Lab{under.l - 14.0f, under.a + 3.0f, under.b + 6.0f},
                        Lab{37.0f, 15.0f, 20.0f}, f.vivid);
         case FeatureKind::HotSpot: {
