@@ -552,10 +552,10 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                 return Lab{std::min(under.l + 6.0f, 84.0f), 0.4f * under.a, 0.35f * under.b};
             if (collar > core)
                 return Lab{80.0f, 0.5f, 6.0f};
-            // A paler heart inside a deeper red ring, blotched inside: its own turning winds
-            // wrap the blotches into arcs.
+            // A pale salmon heart inside a deeper orange-red ring, blotched inside: its own turning
+            // winds wrap the blotches into arcs.
             Lab red =
-                Mix(Lab{66.0f, 14.0f, 25.0f}, Lab{54.0f, 20.0f, 28.0f}, SmoothStep(0.1f, 0.65f, r));
+                Mix(Lab{76.0f, 8.0f, 18.0f}, Lab{58.0f, 20.0f, 28.0f}, SmoothStep(0.2f, 0.75f, r));
             red.l += 5.0f * mottle_.Fbm(Vec3f{de * 2.5f, dn * 2.5f, 7.3f}, 2);
             red.b += 4.0f * mottle_.Gradient(Vec3f{de * 1.8f, dn * 1.8f, 19.1f});
             return red;
@@ -598,17 +598,19 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
             } else {
                 *weight = core;
             }
+            // Some barges are deep, others barely darker than the belt.
             return Mix(Lab{under.l - 14.0f, under.a + 3.0f, under.b + 6.0f},
-                       Lab{37.0f, 15.0f, 20.0f}, f.vivid);
+                       Lab{37.0f, 15.0f, 20.0f},
+                       IsStreak(f) ? f.vivid : f.vivid * (1.0f - 0.7f * f.variant));
         case FeatureKind::HotSpot: {
             // A dark blue-grey clearing and a festoon: a broad dark plume curving from its
             // western end down into the equatorial zone.
             const float v = f.variant;
-            // Each festoon its own: length, sweep and darkness from its place, its line
-            // wavering and swelling along its length.
+            // Each festoon its own: length, sweep and darkness from its place (some barely
+            // there), its line wavering and swelling along its length.
             const float length = 4.0f * (0.6f + 0.8f * v);
             const float depth = 6.0f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
-            const float strength = 0.75f + 0.25f * std::fmod(v * 3.0f, 1.0f);
+            const float strength = 0.3f + 0.7f * std::fmod(v * 3.0f, 1.0f);
             const float x = -de / length;  // 0 at the spot's centre, 1 at the festoon's end
             const float wobble = 1.5f * mottle_.Gradient(Vec3f{de * 0.9f, dn * 0.6f, 40.0f * v});
             const float festoonCurve = -1.2f - depth * x * x + wobble;
@@ -734,17 +736,15 @@ Dye PlanetFlow::Source(Vec3f p) const {
     // haze) and cells take over: pale and dark spots from under a degree to a few degrees across,
     // drawn out a little east-west by the shear, some ringed, thickest at mid-latitudes and
     // thinning out under the haze, gathered in clusters with bare stretches between, more of them
-    // in the north than in the south, over a fainter grain of small ones. The tropical zones carry
-    // more of the mottling than the belts' share.
+    // in the north than in the south, over a fainter grain of small ones.
     const float temperate = SmoothStep(28.0f, 45.0f, std::fabs(lat));
     const float polar = SmoothStep(52.0f, 68.0f, std::fabs(lat));
     const float calm = (1.0f - 0.68f * temperate) * (1.0f - 0.5f * polar);
-    const float zoneMottling = band.belt ? 1.0f : 1.0f + 0.5f * (1.0f - temperate);
     const float settled = 1.0f - 0.5f * temperate;
     const float signal = 0.9f * (0.6f + 0.45f * high) * granules +
                          calm * (0.6f * (1.0f - 0.5f * high) * stretches +
                                  (band.belt ? 0.7f : 0.6f) * settled * streaks +
-                                 zoneMottling * 0.65f * (1.0f + 0.2f * high) * settled * mottling);
+                                 0.65f * (1.0f + 0.2f * high) * settled * mottling);
     colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
                             : Mix(colour, deep, std::min(1.0f, -signal));
     const float clusters = SmoothStep(
@@ -762,6 +762,17 @@ Dye PlanetFlow::Source(Vec3f p) const {
     else
         colour = Mix(colour, Lab{colour.l - 12.0f, colour.a - 0.5f, colour.b - 5.0f},
                      std::min(1.0f, -cells));
+    // Under the polar hoods the colour comes in soft blotches, blue-grey and tan, drawn out a
+    // little east-west.
+    const float hood = SmoothStep(50.0f, 62.0f, std::fabs(lat));
+    if (hood > 0.0f) {
+        const float blotch = hood * mottle_.Fbm(Vec3f{p.x * 10.0f, p.y * 18.0f, p.z * 10.0f} +
+                                                    Vec3f{2.9f, 6.1f, 0.4f},
+                                                3, 0.55f);
+        colour.l += 7.5f * blotch;
+        colour.a += 1.2f * blotch;
+        colour.b += 7.5f * blotch;
+    }
     // Colour changes along each band over tens of degrees: belts from orange to grey-brown,
     // zones from cream to a bluish white.
     const float tint =
