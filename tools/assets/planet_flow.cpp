@@ -332,7 +332,7 @@ void PlanetFlow::PlaceBeltPlumesAndSpots() {
         }
     }
     // Dark brown streaks drawn out along the temperate belts' edges, a few in each hemisphere;
-    // the first two, one in each, long and broad, darker, twenty to forty degrees long.
+    // the first two, one in each, long and broad, twenty to forty degrees long.
     for (int k = 0; k < 10; ++k) {
         const float lat = Range(random, 24.0, 46.0) * (k % 2 ? 1.0f : -1.0f);
         const float lon = Range(random, 0, 360);
@@ -340,13 +340,15 @@ void PlanetFlow::PlaceBeltPlumesAndSpots() {
         const float half = Range(random, 0.5, 0.9) * (drawnOut ? 2.0f : 1.0f);
         const float length = Range(random, 3.0, 5.0) * (drawnOut ? 4.0f : 1.0f);
         AddFeature(FeatureKind::Barge, lat, lon, half * length, half, 0.0f,
-                   drawnOut ? 0.55f : 0.4f);
+                   drawnOut ? 0.45f : 0.4f);
     }
-    // A string of small dark spots on the south temperate belt's northern edge, unevenly spaced.
+    // A string of small dark spots on the south temperate belt's northern edge, unevenly spaced:
+    // mostly close together, with a few long gaps.
     float lon = Range(random, 0, 360);
     const float lat = BandAt(-29.0f).north - 0.6f;
     for (int k = 0; k < 20; ++k) {
-        lon += Range(random, 4.0, 11.0);
+        const float gap = Range(random, 0.0, 1.0);
+        lon += 2.0f + 16.0f * gap * gap;
         const float half = Range(random, 0.35, 0.6);
         AddFeature(FeatureKind::DarkOval, lat + Range(random, -0.6, 0.6), lon, half * 1.2f, half,
                    0.0f, Range(random, 0.5, 1.0));
@@ -586,14 +588,20 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
         }
         case FeatureKind::Barge:
             // The north equatorial belt's are a deep red-brown; the streaks a darker shade
-            // of what is round them, their line wavering and their ends tapering.
+            // of what is round them, their line meandering, swelling and thinning, broken here
+            // and there, their ends tapering: a streak of even width and colour reads as painted.
             if (IsStreak(f)) {
-                const float aspect = f.halfWidth / f.halfHeight;
-                const float across = dn - 0.3f * mottle_.Gradient(Vec3f{de * aspect * 1.2f, 1.7f,
-                                                                        30.0f * f.variant});
+                const float along = de * f.halfWidth / f.halfHeight;  // in half-heights
+                const float line =
+                    dn - 0.5f * mottle_.Gradient(Vec3f{along * 1.6f, 1.7f, 30.0f * f.variant});
+                const float swell =
+                    1.0f + 0.6f * mottle_.Gradient(Vec3f{along * 0.9f, 5.3f, 20.0f * f.variant});
+                const float across = line / std::max(0.3f, swell);
+                const float unbroken = SmoothStep(
+                    -0.6f, -0.15f, mottle_.Gradient(Vec3f{along * 0.6f, 8.1f, 10.0f * f.variant}));
                 const float taper = 1.0f - SmoothStep(0.55f, 0.95f, std::fabs(de));
-                *weight = de * de + across * across < 4.0f
-                              ? taper * std::exp(-1.5f * across * across)
+                *weight = de * de + line * line < 4.0f
+                              ? unbroken * taper * std::exp(-1.5f * across * across)
                               : 0.0f;
             } else {
                 *weight = core;
