@@ -755,6 +755,19 @@ Dye PlanetFlow::Source(Vec3f p) const {
                                  0.65f * (1.0f + 0.2f * high) * settled * mottling);
     colour = signal >= 0.0f ? Mix(colour, cloudWhite, std::min(1.0f, signal))
                             : Mix(colour, deep, std::min(1.0f, -signal));
+    // Bright convective clouds well up here and there in the equatorial belts; the flow folds
+    // them into white filaments and rifts through the brown.
+    if (band.belt) {
+        const float tropical = 1.0f - SmoothStep(18.0f, 26.0f, std::fabs(lat));
+        if (tropical > 0.0f) {
+            const float towers =
+                1.5f * tropical *
+                std::max(0.0f, mottle_.Spots(Vec3f{p.x * 20.0f, latRad * 20.0f, p.z * 20.0f} +
+                                                 Vec3f{3.1f, 0.7f, 2.2f},
+                                             0.25f));
+            colour = Mix(colour, Lab{92.0f, -1.5f, 0.0f}, std::min(1.0f, towers));
+        }
+    }
     const float clusters = SmoothStep(
         -0.3f, 0.4f,
         mottle_.Gradient(Vec3f{p.x * 3.5f, p.y * 6.0f, p.z * 3.5f} + Vec3f{6.6f, 4.2f, 0.3f}));
