@@ -454,6 +454,29 @@ TEST(DetailMap, WarpIsNeutralTilesWithoutASeamAndSwirls) {
     EXPECT_EQ(assets::MakeDetailMap(size).bytes, map.bytes) << "not deterministic";
 }
 
+TEST(PlanetFlow, StreaksInNeighbouringBeltsAreNotStackedInLongitude) {
+    // Two brown streaks one above the other at the same longitude read as a copy.
+    struct Place {
+        double lat, lon;
+    };
+    const assets::PlanetFlow flow;
+    std::vector<Place> streaks;
+    for (const assets::Feature& f : flow.Features()) {
+        if (f.kind == assets::FeatureKind::Barge && f.vivid < 1.0f)
+            streaks.push_back({assets::LatitudeOf(f.centre), assets::LongitudeOf(f.centre)});
+    }
+    ASSERT_GE(streaks.size(), 8u);
+    for (size_t a = 0; a < streaks.size(); ++a) {
+        for (size_t b = a + 1; b < streaks.size(); ++b) {
+            if (std::fabs(streaks[a].lat - streaks[b].lat) >= 22.0)
+                continue;
+            EXPECT_GE(std::fabs(std::remainder(streaks[a].lon - streaks[b].lon, 360.0)), 25.0)
+                << "streaks at " << streaks[a].lat << ", " << streaks[a].lon << " and "
+                << streaks[b].lat << ", " << streaks[b].lon;
+        }
+    }
+}
+
 TEST(FlowMap, FollowsTheJetsBandByBand) {
     assets::PlanetFlow flow;
     flow.SetWeather(SmallWeather(), 64);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace assets {
 
@@ -27,6 +29,26 @@ struct Offset {
 // The temperate belts' brown streaks, drawn out along the belt.
 bool IsStreak(const Feature& feature) {
     return feature.kind == FeatureKind::Barge && feature.vivid < 1.0f;
+}
+
+// A draw of the wave train's own, 0..1, for wave `index` and purpose `salt`: the same on every
+// run and unrelated between neighbouring waves.
+float WaveDraw(uint32_t index, uint32_t salt) {
+    uint64_t z = (uint64_t{index} << 8 | salt) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<float>(z >> 40) / static_cast<float>(1u << 24);
+}
+
+// Whether a streak at lat, lon (degrees) would lie within 25 degrees of longitude of one placed
+// in a neighbouring belt, less than 22 degrees of latitude away.
+bool StreakNear(const std::vector<std::pair<float, float>>& placed, float lat, float lon) {
+    for (const auto& [otherLat, otherLon] : placed)
+        if (std::fabs(otherLat - lat) < 22.0f &&
+            std::fabs(std::remainder(otherLon - lon, 360.0f)) < 25.0f)
+            return true;
+    return false;
 }
 
 bool OffsetFrom(const Feature& feature, Vec3f p, float reach, Offset* out) {
@@ -186,6 +208,7 @@ bool IsCyclone(FeatureKind kind) {
 }  // namespace
 
 PlanetFlow::PlanetFlow() : bands_(MakeBands()), mottle_(0x307713u) {
+    waveEdge_ = BandAt(-13.0f).north;
     PlaceStripes();
     PlaceFeatures();
 }
@@ -333,9 +356,15 @@ void PlanetFlow::PlaceBeltPlumesAndSpots() {
     }
     // Dark brown streaks drawn out along the temperate belts' edges, a few in each hemisphere;
     // the first two, one in each, long and broad, twenty to forty degrees long.
+    // Streaks in neighbouring belts are kept apart in longitude: two one above the other read
+    // as a copy.
+    std::vector<std::pair<float, float>> streaks;
     for (int k = 0; k < 10; ++k) {
         const float lat = Range(random, 24.0, 46.0) * (k % 2 ? 1.0f : -1.0f);
-        const float lon = Range(random, 0, 360);
+        float lon = Range(random, 0, 360);
+        for (int tries = 0; tries < 8 && StreakNear(streaks, lat, lon); ++tries)
+            lon = std::fmod(lon + 47.0f, 360.0f);
+        streaks.emplace_back(lat, lon);
         const bool drawnOut = k < 2;
         const float half = Range(random, 0.5, 0.9) * (drawnOut ? 2.0f : 1.0f);
         const float length = Range(random, 3.0, 5.0) * (drawnOut ? 4.0f : 1.0f);
@@ -424,7 +453,7 @@ void PlanetFlow::PlaceHotSpotsAndPlumes(SeededRandom& random) {
         // (The draws keep the order they had as arguments.)
         const float halfHeight = Range(random, 0.6, 0.96);
         const float halfWidth = Range(random, 2.56, 4.16);
-        AddFeature(FeatureKind::HotSpot, nebSouth + Range(random, -0.2, 0.5), lon, halfWidth,
+        AddFeature(FeatureKind::HotSpot, nebSouth + Range(random, -0.2, 0.5), lon, 1.3f * halfWidth,
                    halfHeight, 0.0f);
         AddFeature(FeatureKind::Plume, nebSouth - Range(random, 0.8, 1.8),
                    lon + Range(random, 8, 20), Range(random, 0.7, 1.4), Range(random, 0.45, 0.8),
@@ -535,7 +564,7 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
     // Outlines a little out of round, each storm its own way: a true ellipse reads as drawn.
     const float rough =
         f.kind == FeatureKind::HotSpot
-            ? 0.0f
+            ? 0.25f * mottle_.Gradient(Vec3f{de * 1.1f, dn * 0.8f, 50.0f * f.variant + 5.0f})
             : 0.15f * mottle_.Gradient(Vec3f{de * 1.3f, dn * 1.3f, 50.0f * f.variant + 5.0f});
     const float r = std::sqrt(de * de + dn * dn) * (1.0f + rough);
     auto ring = [&](float at, float width) {
@@ -606,18 +635,21 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
             } else {
                 *weight = core;
             }
-            // Some barges are deep, others barely darker than the belt.
+            // Streaks are a darker brown of what is round them; some barges are deep red-brown,
+            // others barely darker than the belt.
+            if (IsStreak(f))
+                return Mix(Lab{under.l - 14.0f, under.a + 1.5f, under.b + 3.0f},
+                           Lab{40.0f, 8.0f, 13.0f}, f.vivid);
             return Mix(Lab{under.l - 14.0f, under.a + 3.0f, under.b + 6.0f},
-                       Lab{37.0f, 15.0f, 20.0f},
-                       IsStreak(f) ? f.vivid : f.vivid * (1.0f - 0.7f * f.variant));
+                       Lab{37.0f, 15.0f, 20.0f}, f.vivid * (1.0f - 0.7f * f.variant));
         case FeatureKind::HotSpot: {
             // A dark blue-grey clearing and a festoon: a broad dark plume curving from its
             // western end down into the equatorial zone.
             const float v = f.variant;
             // Each festoon its own: length, sweep and darkness from its place (some barely
             // there), its line wavering and swelling along its length.
-            const float length = 4.0f * (0.6f + 0.8f * v);
-            const float depth = 6.0f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
+            const float length = 3.5f * (0.6f + 0.8f * v);
+            const float depth = 4.5f * (0.7f + 0.6f * std::fmod(v * 5.0f, 1.0f));
             const float strength = 0.3f + 0.7f * std::fmod(v * 3.0f, 1.0f);
             const float x = -de / length;  // 0 at the spot's centre, 1 at the festoon's end
             const float wobble = 1.5f * mottle_.Gradient(Vec3f{de * 0.9f, dn * 0.6f, 40.0f * v});
@@ -630,8 +662,8 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                                                              SmoothStep(0.0f, 0.15f, x)
                                                        : 0.0f;
             const float body = 1.0f - SmoothStep(0.4f, 1.0f, r);
-            *weight = std::max(0.9f * body, festoon);
-            return {50.0f, -4.0f, -11.0f};
+            *weight = std::max(0.85f * body, festoon);
+            return {52.0f, -4.0f, -11.0f};
         }
         case FeatureKind::Plume:
             *weight = core;
@@ -705,9 +737,67 @@ Dye PlanetFlow::Overlay(Vec3f p, Dye gathered) const {
         colour = Mix(colour, own, share * weight);
         changed = true;
     }
+    changed = EdgeWaves(p, &colour) || changed;
     if (changed)
         gathered.colour = ToRgb(colour);
     return gathered;
+}
+
+bool PlanetFlow::EdgeWaves(Vec3f p, Lab* colour) const {
+    // Along the south equatorial belt's northern edge the shear between the equatorial jet and
+    // the belt rolls the zone's edge into a train of breaking waves: pale blue-white crests,
+    // each leaning east over a blue-grey hollow, about five degrees apart, on a pale strip.
+    constexpr float kHeight = 3.4f;  // degrees from the belt's edge to the train's top
+    // Waves round the planet: a whole and even number, so the train closes on itself where the
+    // map's longitudes wrap, whether at 0 or at 180 degrees.
+    constexpr float kWaves = 64.0f;
+    const float lat = LatitudeDeg(p);
+    if (lat < waveEdge_ - 0.5f * kHeight || lat > waveEdge_ + 1.6f * kHeight)
+        return false;
+    // Ragged at the finest scales, as clouds are.
+    const float ragged = 0.12f * mottle_.Fbm(p * 90.0f + Vec3f{1.7f, 3.3f, 0.9f}, 3);
+    const float y = (lat - waveEdge_) / kHeight + ragged;  // 0 at the belt's edge, 1 at the top
+    if (y < -0.3f || y > 1.4f)
+        return false;
+    const float lon = static_cast<float>(LongitudeOf(p));
+    const float rad = lon * kDegree;
+    // Unevenly spaced: the phase runs at 1 / spacing, stretched and squeezed by a slow noise
+    // round the circle of latitude; here and there the edge lies calm.
+    const Vec3f round{std::cos(rad) * 9.0f, 3.3f, std::sin(rad) * 9.0f};
+    const float phase =
+        lon * (kWaves / 360.0f) + 0.9f * mottle_.Gradient(round * 0.8f) + 0.6f * ragged;
+    const float strength =
+        SmoothStep(-0.75f, -0.15f, mottle_.Gradient(round * 0.35f + Vec3f{4.4f, 0.0f, 2.2f}));
+    if (strength <= 0.0f)
+        return false;
+    const float cell = std::floor(phase);
+    const float s = phase - cell;  // 0..1 west to east across one wave
+    // Each wave its own height and lean, and some not there at all: a train of like waves at
+    // even spacing reads as stamped.
+    const uint32_t index = static_cast<uint32_t>(static_cast<int32_t>(cell));
+    const float size = 0.35f + WaveDraw(index, 1);
+    const float lean = 1.4f + 1.4f * WaveDraw(index, 2);
+    const float present = SmoothStep(0.15f, 0.35f, WaveDraw(index, 3));
+    const float strip = SmoothStep(-0.3f, 0.15f, y) * (1.0f - SmoothStep(0.85f, 1.4f, y));
+    Lab out = Mix(*colour, Lab{86.0f, -3.0f, -9.0f}, 0.5f * strip * strength);
+    // The crest: a long slope up from the west, its top past the middle, a steep rounded face
+    // down to the east; the wobble vanishes at the wave's ends so neighbours join.
+    const float wobble =
+        0.2f * std::sin(kPi * s) * mottle_.Fbm(Vec3f{phase * 2.3f, y * 1.7f, 5.5f}, 3);
+    const float skew = std::clamp(s + wobble, 0.0f, 1.0f);
+    const float rise = std::sin(kPi * std::pow(skew, lean));
+    const float crest = (0.2f + 0.62f * size * rise) *
+                        (1.0f + 0.25f * mottle_.Gradient(Vec3f{phase * 1.3f, 2.2f, y * 1.1f}));
+    // A blue-grey shadow under the crest's eastern half, a bright line along its top.
+    const float below = crest - y;
+    const float shadow = SmoothStep(-0.02f, 0.08f, below) * (1.0f - SmoothStep(0.2f, 0.6f, below)) *
+                         SmoothStep(0.35f, 0.7f, s + wobble) * SmoothStep(0.0f, 0.2f, rise);
+    const float lineAway = (y - crest - 0.05f) / 0.09f;
+    const float line = std::exp(-lineAway * lineAway) * (0.4f + 0.6f * rise);
+    out = Mix(out, Lab{64.0f, -4.0f, -11.0f}, 0.7f * shadow * strength * present);
+    out = Mix(out, Lab{93.0f, -2.0f, -5.0f}, 0.85f * line * strength * present);
+    *colour = out;
+    return true;
 }
 
 Dye PlanetFlow::Source(Vec3f p) const {

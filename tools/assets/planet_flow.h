@@ -148,12 +148,16 @@ class PlanetFlow {
     static float OverlayShare(FeatureKind kind);
     // How far a feature's own colour reaches, in its half-widths.
     static float Reach(FeatureKind kind);
+    // The train of breaking waves along the south equatorial belt's northern edge, drawn over
+    // `colour` at p; false where there is none.
+    bool EdgeWaves(Vec3f p, Lab* colour) const;
 
     std::vector<Band> bands_;
     std::vector<Stripe> stripes_;
     std::vector<Feature> features_;
     std::vector<std::vector<uint16_t>> featureRows_;  // 180 one-degree rows
     NoiseField mottle_;
+    float waveEdge_ = 0.0f;         // degrees: the south equatorial belt's northern edge
     std::vector<float> zonalWind_;  // m/s every half degree, from the weather
     std::unique_ptr<WeatherField> weather_;
 };
