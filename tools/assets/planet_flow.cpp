@@ -34,11 +34,8 @@ bool IsStreak(const Feature& feature) {
 // A draw of the wave train's own, 0..1, for wave `index` and purpose `salt`: the same on every
 // run and unrelated between neighbouring waves.
 float WaveDraw(uint32_t index, uint32_t salt) {
-    uint64_t z = (uint64_t{index} << 8 | salt) + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<float>(z >> 40) / static_cast<float>(1u << 24);
+    SeededRandom random(uint64_t{index} << 8 | salt);
+    return static_cast<float>(random.Next() >> 40) / static_cast<float>(1u << 24);
 }
 
 // Whether a streak at lat, lon (degrees) would lie within 25 degrees of longitude of one placed
@@ -616,7 +613,7 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                                        : Lab{under.l + 9.0f, under.a - 0.5f, under.b - 2.0f};
         }
         case FeatureKind::Barge:
-            // The north equatorial belt's are a deep red-brown; the streaks a darker shade
+            // The north equatorial belt's are a deep red-brown; the streaks a darker brown
             // of what is round them, their line meandering, swelling and thinning, broken here
             // and there, their ends tapering: a streak of even width and colour reads as painted.
             if (IsStreak(f)) {
@@ -632,14 +629,11 @@ Lab PlanetFlow::FeatureColour(const Feature& f, float de, float dn, Lab under,
                 *weight = de * de + line * line < 4.0f
                               ? unbroken * taper * std::exp(-1.5f * across * across)
                               : 0.0f;
-            } else {
-                *weight = core;
-            }
-            // Streaks are a darker brown of what is round them; some barges are deep red-brown,
-            // others barely darker than the belt.
-            if (IsStreak(f))
                 return Mix(Lab{under.l - 14.0f, under.a + 1.5f, under.b + 3.0f},
                            Lab{40.0f, 8.0f, 13.0f}, f.vivid);
+            }
+            // Some barges are deep red-brown, others barely darker than the belt.
+            *weight = core;
             return Mix(Lab{under.l - 14.0f, under.a + 3.0f, under.b + 6.0f},
                        Lab{37.0f, 15.0f, 20.0f}, f.vivid * (1.0f - 0.7f * f.variant));
         case FeatureKind::HotSpot: {
